@@ -1,0 +1,180 @@
+// The watch and the script in-process, against the scripted clock. The
+// program's main is renamed so that this file can bring its own.
+#define main stopwatch_main
+#include "main.cpp"
+#undef main
+
+#include "fake_clock.hpp"
+#include "transcript.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Keeps what is written and the length of the text at each flush.
+class RecordingBuf : public std::stringbuf {
+public:
+    std::vector<std::size_t> flushes;
+
+protected:
+    int sync() override {
+        flushes.push_back(str().size());
+        return 0;
+    }
+};
+
+// Puts the console streams on buffers of the test for the test's lifetime.
+class Console : public ::testing::Test {
+protected:
+    RecordingBuf output;
+    std::istringstream input;
+
+    Console() : savedOut(std::cout.rdbuf(&output)), savedIn(std::cin.rdbuf(input.rdbuf())) {}
+
+    ~Console() override {
+        std::cout.rdbuf(savedOut);
+        std::cin.rdbuf(savedIn);
+        std::cout.clear();
+        std::cin.clear();
+        fake_clock::onRead({});
+    }
+
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    Console(Console&&) = delete;
+    Console& operator=(Console&&) = delete;
+
+    std::string written() const { return output.str(); }
+
+private:
+    std::streambuf* savedOut;
+    std::streambuf* savedIn;
+};
+
+struct WatchCase {
+    const char* name;
+    std::vector<std::int64_t> readings; // every one is read, and no more
+    const char* calls;                  // start, stop, reset, elapsed, running
+    const char* transcript;             // lines written, and the queries' answers
+};
+
+class Watch : public Console, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(Watch, FollowsTheClock) {
+    const WatchCase& c = GetParam();
+    fake_clock::script(c.readings);
+    StopWatch watch;
+    std::string transcript;
+    std::istringstream calls(c.calls);
+    for (std::string call; calls >> call;) {
+        const std::size_t before = written().size();
+        if (call == "start") {
+            watch.doStart();
+        } else if (call == "stop") {
+            watch.doStop();
+        } else if (call == "reset") {
+            watch.doReset();
+        } else if (call == "elapsed") {
+            transcript += "elapsed " + std::to_string(watch.getElapsedTime()) + "\n";
+        } else if (call == "running") {
+            transcript += watch.getIsRunning() ? "running\n" : "stopped\n";
+        } else {
+            FAIL() << "unknown call " << call;
+        }
+        const std::string line = written().substr(before);
+        if (!line.empty()) {
+            EXPECT_THAT(output.flushes, ::testing::Contains(written().size()))
+                << "not flushed after " << call;
+        }
+        transcript += line;
+    }
+    EXPECT_EQ(transcript, c.transcript);
+    EXPECT_EQ(fake_clock::reads(), static_cast<int>(c.readings.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, Watch,
+    ::testing::Values(
+        WatchCase{"NewWatchIsStoppedAtZero", {}, "running elapsed", "stopped\nelapsed 0\n"},
+        WatchCase{"StopOnNewWatchDoesNothing", {}, "stop running elapsed", "stopped\nelapsed 0\n"},
+        WatchCase{"SecondStartKeepsTheFirst",
+                  {100, 107},
+                  "start start running elapsed",
+                  " startTime set to 100\nrunning\nelapsed 7\n"},
+        WatchCase{"LiveWhileRunningThenFrozen",
+                  {100, 101, 103, 104},
+                  "start elapsed elapsed stop elapsed elapsed running stop",
+                  " startTime set to 100\nelapsed 1\nelapsed 3\n endTime set to 104\n"
+                  "elapsed 4\nelapsed 4\nstopped\n"},
+        WatchCase{"StartAndStopInOneSecond",
+                  {100, 100},
+                  "start stop elapsed",
+                  " startTime set to 100\n endTime set to 100\nelapsed 0\n"},
+        WatchCase{"RestartCountsFromTheNewStart",
+                  {100, 105, 200, 203, 210},
+                  "start stop start elapsed stop elapsed",
+                  " startTime set to 100\n endTime set to 105\n startTime set to 200\n"
+                  "elapsed 3\n endTime set to 210\nelapsed 10\n"},
+        WatchCase{"ResetWhileRunningStopsSilently",
+                  {100},
+                  "start reset running elapsed stop elapsed",
+                  " startTime set to 100\nstopped\nelapsed 0\nelapsed 0\n"},
+        WatchCase{"ResetAfterStopClearsTheTotal",
+                  {100, 104},
+                  "start stop reset elapsed",
+                  " startTime set to 100\n endTime set to 104\nelapsed 0\n"},
+        WatchCase{"ClockSetBackGivesNegativeTimes",
+                  {1000, 990, 985},
+                  "start elapsed stop elapsed",
+                  " startTime set to 1000\nelapsed -10\n endTime set to 985\nelapsed -15\n"},
+        WatchCase{"ReadingsAcrossTwoToThe31",
+                  {2147483646, 2147483648, 2147483649},
+                  "start elapsed stop elapsed",
+                  " startTime set to 2147483646\nelapsed 2\n endTime set to -2147483647\n"
+                  "elapsed 3\n"},
+        WatchCase{"ReadingsAcrossTwoToThe32",
+                  {4294967294, 4294967299, 4294967306},
+                  "start elapsed stop elapsed",
+                  " startTime set to -2\nelapsed 5\n endTime set to 10\nelapsed 12\n"},
+        WatchCase{"ReadingsFarBeyond32Bits",
+                  {8589934692, 8589934695},
+                  "start stop elapsed",
+                  " startTime set to 100\n endTime set to 103\nelapsed 3\n"},
+        WatchCase{"ElapsedBeyond31BitsWraps",
+                  {0, 2147483653},
+                  "start stop elapsed",
+                  " startTime set to 0\n endTime set to -2147483643\nelapsed -2147483643\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+using Script = Console;
+
+TEST_F(Script, WritesEachLabelBeforeItsReadingAndFlushesEveryLine) {
+    using transcript::liveLabel;
+    using transcript::startPrompt;
+    using transcript::stopPrompt;
+    input.str("a b c");
+    fake_clock::script({100, 103, 110});
+    std::vector<std::string> seenAtReads;
+    fake_clock::onRead([&] { seenAtReads.push_back(written()); });
+
+    EXPECT_EQ(stopwatch_main(), 0);
+
+    EXPECT_EQ(written(), transcript::fiveLines(100, 3, 110, 10));
+    using ::testing::EndsWith;
+    EXPECT_THAT(seenAtReads,
+                ::testing::ElementsAre(EndsWith(startPrompt), EndsWith(liveLabel),
+                                       EndsWith(stopPrompt)));
+    const std::string text = written();
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         end = text.find('\n', end + 1)) {
+        EXPECT_THAT(output.flushes, ::testing::Contains(end + 1))
+            << "line not flushed: " << text.substr(0, end);
+    }
+}
+
+} // namespace

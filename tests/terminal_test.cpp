@@ -1,0 +1,111 @@
+// One run at a pseudo-terminal with the real clock and real waits: the only
+// test that shows the program reads the system's clock.
+#include "transcript.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Reads the terminal's screen until it ends with `wanted`, or to the end
+// of the session when `wanted` is empty.
+void readScreen(int master, std::string& screen, const std::string& wanted) {
+    std::array<char, 1024> chunk{};
+    while (wanted.empty() || !screen.ends_with(wanted)) {
+        pollfd ready{master, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no output; screen so far:\n" << screen;
+        const ssize_t n = read(master, chunk.data(), chunk.size());
+        if (n <= 0) {
+            // EIO once the program has closed the terminal.
+            ASSERT_TRUE(wanted.empty()) << "session ended; screen:\n" << screen;
+            return;
+        }
+        screen.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+}
+
+std::int64_t now() { return std::time(nullptr); }
+
+TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
+    using namespace transcript;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::array<char, 64> slave{};
+    ASSERT_EQ(ptsname_r(master, slave.data(), slave.size()), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        const int tty = open(slave.data(), O_RDWR);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        execl(STOPWATCH, STOPWATCH, nullptr);
+        _exit(127);
+    }
+
+    std::string screen;
+    std::array<std::int64_t, 3> sent{};     // just before each word was typed
+    std::array<std::int64_t, 3> answered{}; // once its answer was on the screen
+    const std::array<std::string, 3> next{livePrompt, stopPrompt, ""};
+    const std::array<int, 3> waitAfter{2, 1, 0};
+    ASSERT_NO_FATAL_FAILURE(readScreen(master, screen, startPrompt));
+    for (std::size_t i = 0; i < 3; ++i) {
+        sent.at(i) = now();
+        ASSERT_EQ(write(master, "go\n", 3), 3);
+        ASSERT_NO_FATAL_FAILURE(readScreen(master, screen, next.at(i)));
+        answered.at(i) = now();
+        std::this_thread::sleep_for(std::chrono::seconds(waitAfter.at(i)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(master);
+    EXPECT_EQ(status, 0);
+
+    // The prompts hold no digits, so the numbers on the screen are the four figures.
+    std::vector<std::int64_t> figures;
+    const std::regex number("-?[0-9]+");
+    for (std::sregex_iterator it(screen.begin(), screen.end(), number), end; it != end; ++it) {
+        figures.push_back(std::stoll(it->str()));
+    }
+    ASSERT_EQ(figures.size(), 4U) << screen;
+    const std::int64_t start = figures[0];
+    const std::int64_t live = figures[1];
+    const std::int64_t stop = figures[2];
+    const std::int64_t total = figures[3];
+
+    // Each typed word and its return are echoed, ending the prompt's line.
+    std::string expected = fiveLines(start, live, stop, total);
+    for (const std::string& prompt : {startPrompt, livePrompt, stopPrompt}) {
+        expected.replace(expected.find(prompt), prompt.size(), prompt + "go\n");
+    }
+    expected = std::regex_replace(expected, std::regex("\n"), "\r\n");
+    EXPECT_EQ(screen, expected);
+
+    EXPECT_GE(start, sent[0]);
+    EXPECT_LE(start, answered[0]);
+    EXPECT_GE(live, sent[1] - answered[0]);
+    EXPECT_LE(live, answered[1] - sent[0]);
+    EXPECT_GE(live, 2);
+    EXPECT_GE(stop, sent[2]);
+    EXPECT_LE(stop, answered[2]);
+    EXPECT_EQ(total, stop - start);
+    EXPECT_GE(total, 3);
+}
+
+} // namespace
