@@ -67,8 +67,8 @@ int main() {
     cin >> s;
     // The left operand of << is sequenced first, so the label is out before
     // the clock is read.
-    cout << "The current (live) elapsed time is  " << s1.getElapsedTime() << " seconds (since start)"
-         << endl;
+    cout << "The current (live) elapsed time is  " << s1.getElapsedTime()
+         << " seconds (since start)" << endl;
     if (s1.getIsRunning()) {
         cout << "The stopwatch is still running..." << endl;
     }

@@ -15,8 +15,7 @@ int main() {
     std::cin >> word;
     std::cout << "The current (live) elapsed time is  "
               << static_cast<std::int32_t>(static_cast<std::uint32_t>(std::time(nullptr)) - start)
-              << " seconds (since start)"
-              << std::endl;
+              << " seconds (since start)" << std::endl;
     std::cout << "The stopwatch is still running..." << std::endl;
     std::cout << "Enter x and hit return to call doStop()...";
     std::cin >> word;

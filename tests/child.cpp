@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -53,6 +55,16 @@ std::string drain(int fd, bool wait) {
     }
 }
 
+// The null-terminated array that exec takes.
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> array;
+    array.reserve(strings.size() + 1);
+    std::transform(strings.begin(), strings.end(), std::back_inserter(array),
+                   [](std::string& text) { return text.data(); });
+    array.push_back(nullptr);
+    return array;
+}
+
 // Whether the process sits in read(2) on descriptor 0.
 bool blockedReadingStdin(pid_t pid) {
     std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
@@ -85,16 +97,8 @@ Child::Child(const Options& options) {
             env.emplace_back(entry);
         }
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& var : env) {
-        envp.push_back(var.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
     const int devFull = open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (devFull < 0) {
         fail("open /dev/full");
@@ -115,7 +119,9 @@ Child::Child(const Options& options) {
         if (options.output == Output::Closed) {
             close(1);
         }
-        signal(SIGPIPE, SIG_DFL);
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+            _exit(127);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -133,7 +139,9 @@ Child::Child(const Options& options) {
         closeFd(out);
     }
     // We may write to a program that has already ended.
-    signal(SIGPIPE, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        fail("signal");
+    }
 }
 
 Child::~Child() {

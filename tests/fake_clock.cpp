@@ -27,7 +27,7 @@ Clock fromEnvironment() {
         }
     }
     if (const char* fd = std::getenv("FAKE_CLOCK_FD")) {
-        clock.reportFd = std::atoi(fd);
+        std::istringstream(fd) >> clock.reportFd;
     }
     return clock;
 }
@@ -54,6 +54,7 @@ void onRead(std::function<void()> hook) { theClock().hook = std::move(hook); }
 
 } // namespace fake_clock
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): theirs is reserved
 extern "C" time_t time(time_t* result) noexcept {
     Clock& clock = theClock();
     ++clock.reads;

@@ -15,14 +15,14 @@ using child::Options;
 using child::Output;
 using transcript::fiveLines;
 
-const auto byName = [](const auto& test) { return std::string(test.param.name); };
-
 struct RunCase {
     const char* name;
     Options options;
     std::string input;
     std::string expected;
 };
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
 class PipedRun : public ::testing::TestWithParam<RunCase> {};
 
@@ -36,25 +36,30 @@ TEST_P(PipedRun, WritesTheFiveLinesAndExitsZero) {
     EXPECT_EQ(WEXITSTATUS(result.status), 0);
 }
 
-const std::vector<std::int64_t> usual{100, 103, 110};
+std::vector<std::int64_t> usual() { return {100, 103, 110}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PipedRun,
     ::testing::Values(
-        RunCase{"WordOnEachLine", {.readings = usual}, "a\nb\nc\n", fiveLines(100, 3, 110, 10)},
-        RunCase{"ThreeWordsOnOneLine", {.readings = usual}, "x y z\n", fiveLines(100, 3, 110, 10)},
+        RunCase{"WordOnEachLine", {.readings = usual()}, "a\nb\nc\n", fiveLines(100, 3, 110, 10)},
+        RunCase{
+            "ThreeWordsOnOneLine", {.readings = usual()}, "x y z\n", fiveLines(100, 3, 110, 10)},
         RunCase{"BlankLinesAndTabsAroundWords",
-                {.readings = usual},
+                {.readings = usual()},
                 "\n\n\tstart\n \nlive   stop",
                 fiveLines(100, 3, 110, 10)},
-        RunCase{"EmptyInput", {.readings = usual}, "", fiveLines(100, 3, 110, 10)},
-        RunCase{"InputEndsAfterOneWord", {.readings = usual}, "go\n", fiveLines(100, 3, 110, 10)},
-        RunCase{"ClosedInput", {.readings = usual, .input = Input::Closed}, "", fiveLines(100, 3, 110, 10)},
+        RunCase{"EmptyInput", {.readings = usual()}, "", fiveLines(100, 3, 110, 10)},
+        RunCase{"InputEndsAfterOneWord", {.readings = usual()}, "go\n", fiveLines(100, 3, 110, 10)},
+        RunCase{"ClosedInput",
+                {.readings = usual(), .input = Input::Closed},
+                "",
+                fiveLines(100, 3, 110, 10)},
         RunCase{"ArgumentsIgnored",
-                {.readings = usual, .args = {"--help", "-v", "3"}},
+                {.readings = usual(), .args = {"--help", "-v", "3"}},
                 "a b c",
                 fiveLines(100, 3, 110, 10)},
-        RunCase{"ClockSetBack", {.readings = {1000, 995, 990}}, "a b c", fiveLines(1000, -5, 990, -10)},
+        RunCase{
+            "ClockSetBack", {.readings = {1000, 995, 990}}, "a b c", fiveLines(1000, -5, 990, -10)},
         RunCase{"ReadingsAcrossTwoToThe31",
                 {.readings = {2147483646, 2147483647, 2147483649}},
                 "a b c",
@@ -63,21 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
                 {.readings = {4294967396, 4294967399, 4294967406}},
                 "a b c",
                 fiveLines(100, 3, 110, 10)}),
-    byName);
+    ::testing::PrintToStringParamName());
 
 TEST(Prompts, EachIsShownBeforeItsWaitAndOnlyAWordEndsTheWait) {
     using namespace transcript;
-    child::Child program({.readings = usual});
+    child::Child program({.readings = usual()});
     EXPECT_EQ(program.awaitRead(), startPrompt);
     program.send("\n\n");
     EXPECT_EQ(program.awaitRead(), "");
     program.send("go\n");
-    EXPECT_EQ(program.awaitRead(), " startTime set to 100\n" + livePrompt);
+    EXPECT_EQ(program.awaitRead(), concat(" startTime set to 100\n", livePrompt));
     program.send(" \n");
     EXPECT_EQ(program.awaitRead(), "");
     program.send("now\n");
-    EXPECT_EQ(program.awaitRead(), liveLabel + "3 seconds (since start)\n" +
-                                       "The stopwatch is still running...\n" + stopPrompt);
+    EXPECT_EQ(program.awaitRead(), concat(liveLabel, "3 seconds (since start)\n",
+                                          "The stopwatch is still running...\n", stopPrompt));
     program.send("halt\n");
     const child::Result rest = program.finish();
     EXPECT_EQ(rest.out, " endTime set to 110\nIt took a total of 10 seconds between start and "
@@ -92,11 +97,13 @@ struct WriteErrorCase {
     const char* message;
 };
 
+void PrintTo(const WriteErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class WriteError : public ::testing::TestWithParam<WriteErrorCase> {};
 
 TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
     const WriteErrorCase& c = GetParam();
-    const child::Result result = child::run({.readings = usual, .output = c.output}, "a b c\n");
+    const child::Result result = child::run({.readings = usual(), .output = c.output}, "a b c\n");
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.clockReads, 3);
     ASSERT_TRUE(WIFEXITED(result.status));
@@ -105,15 +112,15 @@ TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteError,
-    ::testing::Values(
-        WriteErrorCase{"DiskFull", Output::DevFull,
-                       "stopwatch: write error: No space left on device\n"},
-        WriteErrorCase{"ClosedOutput", Output::Closed,
-                       "stopwatch: write error: Bad file descriptor\n"}),
-    byName);
+    ::testing::Values(WriteErrorCase{"DiskFull", Output::DevFull,
+                                     "stopwatch: write error: No space left on device\n"},
+                      WriteErrorCase{"ClosedOutput", Output::Closed,
+                                     "stopwatch: write error: Bad file descriptor\n"}),
+    ::testing::PrintToStringParamName());
 
 TEST(BrokenPipe, EndsTheProgramBySigpipe) {
-    const child::Result result = child::run({.readings = usual, .output = Output::ReaderGone}, "");
+    const child::Result result =
+        child::run({.readings = usual(), .output = Output::ReaderGone}, "");
     ASSERT_TRUE(WIFSIGNALED(result.status));
     EXPECT_EQ(WTERMSIG(result.status), SIGPIPE);
     EXPECT_EQ(result.err, "");

@@ -1,7 +1,7 @@
 // The watch and the script in-process, against the scripted clock. The
 // program's main is renamed so that this file can bring its own.
 #define main stopwatch_main
-#include "main.cpp"
+#include "main.cpp" // NOLINT(bugprone-suspicious-include): the class lives there
 #undef main
 
 #include "fake_clock.hpp"
@@ -30,6 +30,12 @@ protected:
 
 // Puts the console streams on buffers of the test for the test's lifetime.
 class Console : public ::testing::Test {
+public:
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    Console(Console&&) = delete;
+    Console& operator=(Console&&) = delete;
+
 protected:
     RecordingBuf output;
     std::istringstream input;
@@ -44,11 +50,6 @@ protected:
         fake_clock::onRead({});
     }
 
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
-    Console(Console&&) = delete;
-    Console& operator=(Console&&) = delete;
-
     std::string written() const { return output.str(); }
 
 private:
@@ -62,6 +63,8 @@ struct WatchCase {
     const char* calls;                  // start, stop, reset, elapsed, running
     const char* transcript;             // lines written, and the queries' answers
 };
+
+void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.name; }
 
 class Watch : public Console, public ::testing::WithParamInterface<WatchCase> {};
 
@@ -149,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 2147483653},
                   "start stop elapsed",
                   " startTime set to 0\n endTime set to -2147483643\nelapsed -2147483643\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    ::testing::PrintToStringParamName());
 
 using Script = Console;
 
@@ -166,9 +169,9 @@ TEST_F(Script, WritesEachLabelBeforeItsReadingAndFlushesEveryLine) {
 
     EXPECT_EQ(written(), transcript::fiveLines(100, 3, 110, 10));
     using ::testing::EndsWith;
-    EXPECT_THAT(seenAtReads,
-                ::testing::ElementsAre(EndsWith(startPrompt), EndsWith(liveLabel),
-                                       EndsWith(stopPrompt)));
+    EXPECT_THAT(seenAtReads, ::testing::ElementsAre(EndsWith(std::string(startPrompt)),
+                                                    EndsWith(std::string(liveLabel)),
+                                                    EndsWith(std::string(stopPrompt))));
     const std::string text = written();
     for (std::size_t end = text.find('\n'); end != std::string::npos;
          end = text.find('\n', end + 1)) {

@@ -22,7 +22,7 @@ namespace {
 
 // Reads the terminal's screen until it ends with `wanted`, or to the end
 // of the session when `wanted` is empty.
-void readScreen(int master, std::string& screen, const std::string& wanted) {
+void readScreen(int master, std::string& screen, std::string_view wanted) {
     std::array<char, 1024> chunk{};
     while (wanted.empty() || !screen.ends_with(wanted)) {
         pollfd ready{master, POLLIN, 0};
@@ -62,7 +62,7 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     std::string screen;
     std::array<std::int64_t, 3> sent{};     // just before each word was typed
     std::array<std::int64_t, 3> answered{}; // once its answer was on the screen
-    const std::array<std::string, 3> next{livePrompt, stopPrompt, ""};
+    const std::array<std::string_view, 3> next{livePrompt, stopPrompt, ""};
     const std::array<int, 3> waitAfter{2, 1, 0};
     ASSERT_NO_FATAL_FAILURE(readScreen(master, screen, startPrompt));
     for (std::size_t i = 0; i < 3; ++i) {
@@ -91,8 +91,8 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
 
     // Each typed word and its return are echoed, ending the prompt's line.
     std::string expected = fiveLines(start, live, stop, total);
-    for (const std::string& prompt : {startPrompt, livePrompt, stopPrompt}) {
-        expected.replace(expected.find(prompt), prompt.size(), prompt + "go\n");
+    for (const std::string_view prompt : {startPrompt, livePrompt, stopPrompt}) {
+        expected.replace(expected.find(prompt), prompt.size(), concat(prompt, "go\n"));
     }
     expected = std::regex_replace(expected, std::regex("\n"), "\r\n");
     EXPECT_EQ(screen, expected);
