@@ -82,7 +82,8 @@ int main() {
     // A lost result must not pass for success. Once cout has failed it writes
     // nothing more, so errno still holds the reason of the failed write.
     if (!cout) {
-        cerr << "stopwatch: write error: " << generic_category().message(errno) << '\n';
+        const int reason = errno;
+        cerr << "stopwatch: write error: " << generic_category().message(reason) << '\n';
         return 1;
     }
     return 0;
