@@ -80,7 +80,8 @@ int main() {
          << " seconds between start and stop of the watch" << endl;
 
     // A lost result must not pass for success. Once cout has failed it writes
-    // nothing more, so errno still holds the reason of the failed write.
+    // nothing more, so errno still holds the write's reason (unless a read of
+    // standard input has failed since).
     if (!cout) {
         const int reason = errno;
         cerr << "stopwatch: write error: " << generic_category().message(reason) << '\n';

@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <thread>
