@@ -56,15 +56,27 @@ public:
 int main() {
     StopWatch s1;
     string s;
+    // The reason of the first write to fail, kept before a failing read of
+    // standard input can overwrite errno.
+    int writeError = 0;
+    // cin is tied to cout, so a read first flushes the pending prompt; that
+    // flush is done here, where its failure can still be told from the read's.
+    const auto readWord = [&s, &writeError] {
+        if (cin.good()) {
+            cout.flush();
+        }
+        if (!cout && writeError == 0) {
+            writeError = errno;
+        }
+        cin >> s;
+    };
 
-    // The prompts are not flushed here: cin is tied to cout, so each read
-    // shows them first.
     cout << "Enter x and hit return to call doStart() ...";
-    cin >> s;
+    readWord();
     s1.doStart();
 
     cout << "Enter x and hit return to call elapsedTime() (while running)...";
-    cin >> s;
+    readWord();
     // The left operand of << is sequenced first, so the label is out before
     // the clock is read.
     cout << "The current (live) elapsed time is  " << s1.getElapsedTime()
@@ -74,17 +86,18 @@ int main() {
     }
 
     cout << "Enter x and hit return to call doStop()...";
-    cin >> s;
+    readWord();
     s1.doStop();
     cout << "It took a total of " << s1.getElapsedTime()
          << " seconds between start and stop of the watch" << endl;
 
-    // A lost result must not pass for success. Once cout has failed it writes
-    // nothing more, so errno still holds the write's reason (unless a read of
-    // standard input has failed since).
+    // A lost result must not pass for success. With no read after it, a write
+    // that failed since the last read still has its reason in errno.
     if (!cout) {
-        const int reason = errno;
-        cerr << "stopwatch: write error: " << generic_category().message(reason) << '\n';
+        if (writeError == 0) {
+            writeError = errno;
+        }
+        cerr << "stopwatch: write error: " << generic_category().message(writeError) << '\n';
         return 1;
     }
     return 0;

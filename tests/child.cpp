@@ -100,8 +100,9 @@ Child::Child(const Options& options) {
     std::vector<char*> argv = pointers(args);
     std::vector<char*> envp = pointers(env);
     const int devFull = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    if (devFull < 0) {
-        fail("open /dev/full");
+    const int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (devFull < 0 || directory < 0) {
+        fail("open /dev/full or /");
     }
 
     pid = fork();
@@ -109,7 +110,8 @@ Child::Child(const Options& options) {
         fail("fork");
     }
     if (pid == 0) {
-        dup2(inPipe[0], 0);
+        // Reading a directory fails with EISDIR.
+        dup2(options.input == Input::Directory ? directory : inPipe[0], 0);
         dup2(options.output == Output::DevFull ? devFull : outPipe[1], 1);
         dup2(errPipe[1], 2);
         dup2(clockPipe[1], 3);
@@ -127,6 +129,7 @@ Child::Child(const Options& options) {
     }
 
     close(devFull);
+    close(directory);
     close(inPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);

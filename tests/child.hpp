@@ -10,7 +10,7 @@
 // preloaded into it.
 namespace child {
 
-enum class Input { Pipe, Closed };
+enum class Input { Pipe, Closed, Directory };
 enum class Output { Pipe, DevFull, Closed, ReaderGone };
 
 struct Options {

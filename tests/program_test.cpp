@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {.readings = usual(), .input = Input::Closed},
                 "",
                 fiveLines(100, 3, 110, 10)},
+        RunCase{"InputADirectory",
+                {.readings = usual(), .input = Input::Directory},
+                "",
+                fiveLines(100, 3, 110, 10)},
         RunCase{"ArgumentsIgnored",
                 {.readings = usual(), .args = {"--help", "-v", "3"}},
                 "a b c",
@@ -93,6 +97,7 @@ TEST(Prompts, EachIsShownBeforeItsWaitAndOnlyAWordEndsTheWait) {
 
 struct WriteErrorCase {
     const char* name;
+    Input input;
     Output output;
     const char* message;
 };
@@ -103,7 +108,8 @@ class WriteError : public ::testing::TestWithParam<WriteErrorCase> {};
 
 TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
     const WriteErrorCase& c = GetParam();
-    const child::Result result = child::run({.readings = usual(), .output = c.output}, "a b c\n");
+    const child::Result result =
+        child::run({.readings = usual(), .input = c.input, .output = c.output}, "a b c\n");
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.clockReads, 3);
     ASSERT_TRUE(WIFEXITED(result.status));
@@ -112,9 +118,17 @@ TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteError,
-    ::testing::Values(WriteErrorCase{"DiskFull", Output::DevFull,
+    // A read that fails after the failed write must not lend it its own reason.
+    ::testing::Values(WriteErrorCase{"DiskFull", Input::Pipe, Output::DevFull,
                                      "stopwatch: write error: No space left on device\n"},
-                      WriteErrorCase{"ClosedOutput", Output::Closed,
+                      WriteErrorCase{"DiskFullInputADirectory", Input::Directory, Output::DevFull,
+                                     "stopwatch: write error: No space left on device\n"},
+                      WriteErrorCase{"DiskFullInputClosed", Input::Closed, Output::DevFull,
+                                     "stopwatch: write error: No space left on device\n"},
+                      WriteErrorCase{"ClosedOutput", Input::Pipe, Output::Closed,
+                                     "stopwatch: write error: Bad file descriptor\n"},
+                      WriteErrorCase{"ClosedOutputInputADirectory", Input::Directory,
+                                     Output::Closed,
                                      "stopwatch: write error: Bad file descriptor\n"}),
     ::testing::PrintToStringParamName());
 
