@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,13 +66,14 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return array;
 }
 
-// Whether the process sits in read(2) on descriptor 0.
+// Whether the process sits in read(2) on descriptor 0. The file gives the
+// system call's number, which differs from port to port.
 bool blockedReadingStdin(pid_t pid) {
     std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
     std::string number;
     std::string fd;
     syscall >> number >> fd;
-    return number == "0" && fd == "0x0";
+    return number == std::to_string(SYS_read) && fd == "0x0";
 }
 
 } // namespace
@@ -86,7 +88,7 @@ Child::Child(const Options& options) {
     std::vector<std::string> args{STOPWATCH};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::ostringstream readings;
-    for (const std::int64_t reading : options.readings) {
+    for (const std::time_t reading : options.readings) {
         readings << reading << ' ';
     }
     std::vector<std::string> env{"LD_PRELOAD=" FAKE_CLOCK_LIBRARY, "FAKE_CLOCK=" + readings.str(),

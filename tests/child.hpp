@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,7 +14,7 @@ enum class Input { Pipe, Closed, Directory };
 enum class Output { Pipe, DevFull, Closed, ReaderGone };
 
 struct Options {
-    std::vector<std::int64_t> readings{};
+    std::vector<std::time_t> readings{};
     std::vector<std::string> args{};
     Input input = Input::Pipe;
     Output output = Output::Pipe;

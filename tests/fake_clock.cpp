@@ -11,7 +11,7 @@
 namespace {
 
 struct Clock {
-    std::vector<std::int64_t> readings;
+    std::vector<std::time_t> readings;
     std::size_t next = 0;
     int reads = 0;
     std::function<void()> hook;
@@ -22,7 +22,7 @@ Clock fromEnvironment() {
     Clock clock;
     if (const char* list = std::getenv("FAKE_CLOCK")) {
         std::istringstream in(list);
-        for (std::int64_t reading = 0; in >> reading;) {
+        for (std::time_t reading = 0; in >> reading;) {
             clock.readings.push_back(reading);
         }
     }
@@ -41,7 +41,7 @@ Clock& theClock() {
 
 namespace fake_clock {
 
-void script(std::vector<std::int64_t> readings) {
+void script(std::vector<std::time_t> readings) {
     Clock& clock = theClock();
     clock.readings = std::move(readings);
     clock.next = 0;

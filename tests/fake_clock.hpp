@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace fake_clock {
 
 // The readings to give from now on, one per read; once they run out the last
 // one is repeated. Also restarts the count of reads.
-void script(std::vector<std::int64_t> readings);
+void script(std::vector<std::time_t> readings);
 
 // Reads since the last script().
 int reads();

@@ -36,7 +36,7 @@ TEST_P(PipedRun, WritesTheFiveLinesAndExitsZero) {
     EXPECT_EQ(WEXITSTATUS(result.status), 0);
 }
 
-std::vector<std::int64_t> usual() { return {100, 103, 110}; }
+std::vector<std::time_t> usual() { return {100, 103, 110}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PipedRun,

@@ -59,7 +59,7 @@ private:
 
 struct WatchCase {
     const char* name;
-    std::vector<std::int64_t> readings; // every one is read, and no more
+    std::vector<std::time_t> readings; // every one is read, and no more
     const char* calls;                  // start, stop, reset, elapsed, running
     const char* transcript;             // lines written, and the queries' answers
 };
