@@ -76,7 +76,69 @@ bool blockedReadingStdin(pid_t pid) {
     return number == std::to_string(SYS_read) && fd == "0x0";
 }
 
+// Gives up on a program that neither waits nor ends.
+class Deadline {
+public:
+    bool passed() const { return std::chrono::steady_clock::now() > end; }
+
+private:
+    std::chrono::steady_clock::time_point end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+};
+
 } // namespace
+
+Process::Process(std::vector<std::string> args, std::vector<std::string> env,
+                 const std::function<void()>& setUp) {
+    // Built before the fork, since the child may only make async-signal-safe calls.
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
+    pid = fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        setUp();
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+}
+
+Process::~Process() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool Process::hasEnded() {
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+    }
+    return pid < 0;
+}
+
+int Process::wait() {
+    if (pid > 0) {
+        if (waitpid(pid, &status, 0) != pid) {
+            fail("waitpid");
+        }
+        pid = -1;
+    }
+    return status;
+}
+
+std::vector<std::string> environment(const std::vector<std::string>& drop) {
+    std::vector<std::string> env;
+    for (char** var = environ; *var != nullptr; ++var) {
+        const std::string_view entry(*var);
+        if (std::none_of(drop.begin(), drop.end(),
+                         [&](const std::string& name) { return entry.starts_with(name); })) {
+            env.emplace_back(entry);
+        }
+    }
+    return env;
+}
 
 Child::Child(const Options& options) {
     const auto inPipe = makePipe();
@@ -84,34 +146,22 @@ Child::Child(const Options& options) {
     const auto errPipe = makePipe();
     const auto clockPipe = makePipe();
 
-    // Built before the fork, since the child may only make async-signal-safe calls.
     std::vector<std::string> args{STOPWATCH};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::ostringstream readings;
     for (const std::time_t reading : options.readings) {
         readings << reading << ' ';
     }
-    std::vector<std::string> env{"LD_PRELOAD=" FAKE_CLOCK_LIBRARY, "FAKE_CLOCK=" + readings.str(),
-                                 "FAKE_CLOCK_FD=3"};
-    for (char** var = environ; *var != nullptr; ++var) {
-        const std::string_view entry(*var);
-        if (!entry.starts_with("LD_PRELOAD=") && !entry.starts_with("FAKE_CLOCK")) {
-            env.emplace_back(entry);
-        }
-    }
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(env);
+    std::vector<std::string> env = environment({"LD_PRELOAD=", "FAKE_CLOCK"});
+    env.insert(env.end(), {"LD_PRELOAD=" FAKE_CLOCK_LIBRARY, "FAKE_CLOCK=" + readings.str(),
+                           "FAKE_CLOCK_FD=3"});
     const int devFull = open("/dev/full", O_WRONLY | O_CLOEXEC);
     const int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (devFull < 0 || directory < 0) {
         fail("open /dev/full or /");
     }
 
-    pid = fork();
-    if (pid < 0) {
-        fail("fork");
-    }
-    if (pid == 0) {
+    process = std::make_unique<Process>(std::move(args), std::move(env), [&] {
         // Reading a directory fails with EISDIR.
         dup2(options.input == Input::Directory ? directory : inPipe[0], 0);
         dup2(options.output == Output::DevFull ? devFull : outPipe[1], 1);
@@ -126,9 +176,7 @@ Child::Child(const Options& options) {
         if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
             _exit(127);
         }
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    });
 
     close(devFull);
     close(directory);
@@ -150,10 +198,7 @@ Child::Child(const Options& options) {
 }
 
 Child::~Child() {
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    process.reset();
     for (int* fd : {&in, &out, &err, &clock}) {
         closeFd(*fd);
     }
@@ -166,33 +211,35 @@ void Child::send(const std::string& text) {
 }
 
 std::string Child::awaitRead() {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(10);
+    const Deadline deadline;
     for (;;) {
         int pending = 0;
         if (ioctl(in, FIONREAD, &pending) != 0) {
             fail("FIONREAD");
         }
         // The input is consumed first, so a read seen after that is a new one.
-        if (pending == 0 && blockedReadingStdin(pid)) {
+        if (pending == 0 && blockedReadingStdin(process->id())) {
             break;
         }
-        if (waitpid(pid, nullptr, WNOHANG) != 0 || steady_clock::now() > deadline) {
+        if (process->hasEnded() || deadline.passed()) {
             throw std::runtime_error("the program did not wait for input");
         }
-        std::this_thread::sleep_for(milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     fcntl(out, F_SETFL, O_NONBLOCK);
     return drain(out, false);
 }
 
-Result Child::finish() {
-    closeFd(in);
-    Result result;
-    if (waitpid(pid, &result.status, 0) != pid) {
-        fail("waitpid");
+Result Child::awaitExit() {
+    const Deadline deadline;
+    while (!process->hasEnded()) {
+        if (deadline.passed()) {
+            throw std::runtime_error("the program did not end");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    pid = -1;
+    Result result;
+    result.status = process->wait();
     if (out >= 0) {
         fcntl(out, F_SETFL, 0);
         result.out = drain(out, true);
@@ -200,6 +247,13 @@ Result Child::finish() {
     result.err = drain(err, true);
     result.clockReads = static_cast<int>(drain(clock, true).size());
     return result;
+}
+
+void Child::closeInput() { closeFd(in); }
+
+Result Child::finish() {
+    closeInput();
+    return awaitExit();
 }
 
 Result run(const Options& options, const std::string& input) {

@@ -3,12 +3,39 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-// The real program as a child process on pipes, with the scripted clock
-// preloaded into it.
 namespace child {
+
+// A started program. It is killed and reaped when the object goes, so a
+// failed assertion leaves nothing running.
+class Process {
+public:
+    // Runs `setUp` in the new process, which may make async-signal-safe calls
+    // only, then executes args[0] with `args` and `env`.
+    Process(std::vector<std::string> args, std::vector<std::string> env,
+            const std::function<void()>& setUp);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    Process(Process&&) = delete;
+    Process& operator=(Process&&) = delete;
+
+    pid_t id() const { return pid; }
+    bool hasEnded();
+    // Waits for the end and returns the status as waitpid() gives it.
+    int wait();
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+};
+
+// This process's environment, less the variables that start with `drop`.
+std::vector<std::string> environment(const std::vector<std::string>& drop = {});
 
 enum class Input { Pipe, Closed, Directory };
 enum class Output { Pipe, DevFull, Closed, ReaderGone };
@@ -27,6 +54,7 @@ struct Result {
     int clockReads = 0;
 };
 
+// The real program on pipes, with the scripted clock preloaded into it.
 class Child {
 public:
     explicit Child(const Options& options);
@@ -42,15 +70,21 @@ public:
     // returns what it wrote to standard output since the last call.
     std::string awaitRead();
 
-    // Ends standard input, waits for the exit and collects everything.
+    // Waits for the program to end by itself, with its input still open,
+    // and collects what it wrote since the last call.
+    Result awaitExit();
+
+    void closeInput();
+
+    // Ends standard input, then as awaitExit().
     Result finish();
 
 private:
-    pid_t pid = -1;
     int in = -1;    // our end of its standard input
     int out = -1;   // our end of its standard output
     int err = -1;   // our end of its standard error
     int clock = -1; // one byte per clock read
+    std::unique_ptr<Process> process;
 };
 
 // One whole run with the given input.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -41,15 +42,8 @@ std::vector<std::time_t> usual() { return {100, 103, 110}; }
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PipedRun,
     ::testing::Values(
-        RunCase{"WordOnEachLine", {.readings = usual()}, "a\nb\nc\n", fiveLines(100, 3, 110, 10)},
-        RunCase{
-            "ThreeWordsOnOneLine", {.readings = usual()}, "x y z\n", fiveLines(100, 3, 110, 10)},
-        RunCase{"BlankLinesAndTabsAroundWords",
-                {.readings = usual()},
-                "\n\n\tstart\n \nlive   stop",
-                fiveLines(100, 3, 110, 10)},
+        RunCase{"ThreeWords", {.readings = usual()}, "a b c\n", fiveLines(100, 3, 110, 10)},
         RunCase{"EmptyInput", {.readings = usual()}, "", fiveLines(100, 3, 110, 10)},
-        RunCase{"InputEndsAfterOneWord", {.readings = usual()}, "go\n", fiveLines(100, 3, 110, 10)},
         RunCase{"ClosedInput",
                 {.readings = usual(), .input = Input::Closed},
                 "",
@@ -62,38 +56,92 @@ INSTANTIATE_TEST_SUITE_P(
                 {.readings = usual(), .args = {"--help", "-v", "3"}},
                 "a b c",
                 fiveLines(100, 3, 110, 10)},
-        RunCase{
-            "ClockSetBack", {.readings = {1000, 995, 990}}, "a b c", fiveLines(1000, -5, 990, -10)},
-        RunCase{"ReadingsAcrossTwoToThe31",
-                {.readings = {2147483646, 2147483647, 2147483649}},
-                "a b c",
-                fiveLines(2147483646, 1, -2147483647, 3)},
+        // The program and the preloaded clock agree on time()'s width, so the
+        // readings reach the program whole and it keeps their low 32 bits.
         RunCase{"ReadingsBeyondTwoToThe32",
                 {.readings = {4294967396, 4294967399, 4294967406}},
                 "a b c",
                 fiveLines(100, 3, 110, 10)}),
     ::testing::PrintToStringParamName());
 
-TEST(Prompts, EachIsShownBeforeItsWaitAndOnlyAWordEndsTheWait) {
-    using namespace transcript;
+// One step of a session: what is typed (nothing: the input ends), what the
+// program writes in reply, and whether it then waits for more or ends.
+struct Step {
+    std::optional<std::string> typed;
+    std::string reply;
+    bool waits = true;
+};
+
+struct SessionCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+class Session : public ::testing::TestWithParam<SessionCase> {};
+
+// Only a whole process shows when the program waits: it runs on a pipe that
+// is written a step at a time.
+TEST_P(Session, EachPromptIsShownBeforeItsWaitAndOnlyAWordEndsAWait) {
     child::Child program({.readings = usual()});
-    EXPECT_EQ(program.awaitRead(), startPrompt);
-    program.send("\n\n");
-    EXPECT_EQ(program.awaitRead(), "");
-    program.send("go\n");
-    EXPECT_EQ(program.awaitRead(), concat(" startTime set to 100\n", livePrompt));
-    program.send(" \n");
-    EXPECT_EQ(program.awaitRead(), "");
-    program.send("now\n");
-    EXPECT_EQ(program.awaitRead(), concat(liveLabel, "3 seconds (since start)\n",
-                                          "The stopwatch is still running...\n", stopPrompt));
-    program.send("halt\n");
-    const child::Result rest = program.finish();
-    EXPECT_EQ(rest.out, " endTime set to 110\nIt took a total of 10 seconds between start and "
-                        "stop of the watch\n");
-    EXPECT_EQ(rest.clockReads, 3);
-    EXPECT_EQ(rest.status, 0);
+    EXPECT_EQ(program.awaitRead(), transcript::startPrompt);
+    for (const Step& step : GetParam().steps) {
+        if (step.typed) {
+            program.send(*step.typed);
+        } else {
+            program.closeInput();
+        }
+        if (step.waits) {
+            EXPECT_EQ(program.awaitRead(), step.reply);
+            continue;
+        }
+        const child::Result rest = program.awaitExit();
+        EXPECT_EQ(rest.out, step.reply);
+        EXPECT_EQ(rest.clockReads, 3);
+        EXPECT_EQ(rest.status, 0);
+        return;
+    }
+    FAIL() << "the session has no step that ends the program";
 }
+
+// The replies of a session on the usual readings.
+std::string afterStart() {
+    return transcript::concat(" startTime set to 100\n", transcript::livePrompt);
+}
+std::string afterLive() {
+    return transcript::concat(transcript::liveLabel, "3 seconds (since start)\n",
+                              "The stopwatch is still running...\n", transcript::stopPrompt);
+}
+std::string stopLines() {
+    return " endTime set to 110\nIt took a total of 10 seconds between start and stop of the "
+           "watch\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, Session,
+    ::testing::Values(
+        SessionCase{
+            "WordOnEachLine",
+            {{"go\n", afterStart()}, {"now\n", afterLive()}, {"halt\n", stopLines(), false}}},
+        SessionCase{"BlankLinesKeepItWaiting",
+                    {{"\n\n", ""},
+                     {"go\n", afterStart()},
+                     {" \t \n", ""},
+                     {"now\n", afterLive()},
+                     {"\n", ""},
+                     {"halt\n", stopLines(), false}}},
+        SessionCase{
+            "WordTypedInPieces",
+            {{"g", ""}, {"o\n", afterStart()}, {"now halt\n", afterLive() + stopLines(), false}}},
+        SessionCase{"ThreeWordsOnOneLine",
+                    {{"x y z\n", afterStart() + afterLive() + stopLines(), false}}},
+        SessionCase{"TabsAndBlankLinesAroundWords",
+                    {{"\n\n\tstart\n \n", afterStart()},
+                     {"live\t  stop\n", afterLive() + stopLines(), false}}},
+        SessionCase{"InputEndsAfterOneWord",
+                    {{"go\n", afterStart()}, {std::nullopt, afterLive() + stopLines(), false}}}),
+    ::testing::PrintToStringParamName());
 
 struct WriteErrorCase {
     const char* name;

@@ -60,8 +60,8 @@ private:
 struct WatchCase {
     const char* name;
     std::vector<std::time_t> readings; // every one is read, and no more
-    const char* calls;                  // start, stop, reset, elapsed, running
-    const char* transcript;             // lines written, and the queries' answers
+    const char* calls;                 // start, stop, reset, elapsed, running
+    const char* transcript;            // lines written, and the queries' answers
 };
 
 void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.name; }

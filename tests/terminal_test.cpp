@@ -1,12 +1,12 @@
 // One run at a pseudo-terminal with the real clock and real waits: the only
 // test that shows the program reads the system's clock.
+#include "child.hpp"
 #include "transcript.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,17 +45,13 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     ASSERT_EQ(unlockpt(master), 0);
     std::array<char, 64> slave{};
     ASSERT_EQ(ptsname_r(master, slave.data(), slave.size()), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    child::Process program({STOPWATCH}, child::environment(), [&slave] {
         setsid();
         const int tty = open(slave.data(), O_RDWR);
         dup2(tty, 0);
         dup2(tty, 1);
         dup2(tty, 2);
-        execl(STOPWATCH, STOPWATCH, nullptr);
-        _exit(127);
-    }
+    });
 
     std::string screen;
     std::array<std::int64_t, 3> sent{};     // just before each word was typed
@@ -70,10 +66,8 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
         answered.at(i) = now();
         std::this_thread::sleep_for(std::chrono::seconds(waitAfter.at(i)));
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(program.wait(), 0);
     close(master);
-    EXPECT_EQ(status, 0);
 
     // The prompts hold no digits, so the numbers on the screen are the four figures.
     std::vector<std::int64_t> figures;
