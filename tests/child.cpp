@@ -79,7 +79,7 @@ bool blockedReadingStdin(pid_t pid) {
 // Gives up on a program that neither waits nor ends.
 class Deadline {
 public:
-    bool passed() const { return std::chrono::steady_clock::now() > end; }
+    [[nodiscard]] bool passed() const { return std::chrono::steady_clock::now() > end; }
 
 private:
     std::chrono::steady_clock::time_point end =

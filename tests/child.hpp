@@ -24,7 +24,7 @@ public:
     Process(Process&&) = delete;
     Process& operator=(Process&&) = delete;
 
-    pid_t id() const { return pid; }
+    [[nodiscard]] pid_t id() const { return pid; }
     bool hasEnded();
     // Waits for the end and returns the status as waitpid() gives it.
     int wait();

@@ -84,9 +84,10 @@ class Session : public ::testing::TestWithParam<SessionCase> {};
 // Only a whole process shows when the program waits: it runs on a pipe that
 // is written a step at a time.
 TEST_P(Session, EachPromptIsShownBeforeItsWaitAndOnlyAWordEndsAWait) {
+    const SessionCase& c = GetParam();
     child::Child program({.readings = usual()});
     EXPECT_EQ(program.awaitRead(), transcript::startPrompt);
-    for (const Step& step : GetParam().steps) {
+    for (const Step& step : c.steps) {
         if (step.typed) {
             program.send(*step.typed);
         } else {
