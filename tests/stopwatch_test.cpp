@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -154,30 +155,53 @@ INSTANTIATE_TEST_SUITE_P(
                   " startTime set to 0\n endTime set to -2147483643\nelapsed -2147483643\n"}),
     ::testing::PrintToStringParamName());
 
-using Script = Console;
+struct ScriptCase {
+    const char* name;
+    const char* input;
+    // The prompts shown by the flush that a read makes first; a read of a
+    // failed input makes none, and its prompt goes out with the next line.
+    std::vector<std::string_view> promptsFlushedAlone;
+};
 
-TEST_F(Script, WritesEachLabelBeforeItsReadingAndFlushesEveryLine) {
-    using transcript::liveLabel;
-    using transcript::startPrompt;
-    using transcript::stopPrompt;
-    input.str("a b c");
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+class Script : public Console, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(Script, WritesEachLabelBeforeItsReadingAndFlushesAtEachLineEndAndRead) {
+    using namespace transcript;
+    const ScriptCase& c = GetParam();
+    input.str(c.input);
     fake_clock::script({100, 103, 110});
     std::vector<std::string> seenAtReads;
     fake_clock::onRead([&] { seenAtReads.push_back(written()); });
 
     EXPECT_EQ(stopwatch_main(), 0);
 
-    EXPECT_EQ(written(), transcript::fiveLines(100, 3, 110, 10));
+    const std::string text = written();
+    EXPECT_EQ(text, fiveLines(100, 3, 110, 10));
     using ::testing::EndsWith;
     EXPECT_THAT(seenAtReads, ::testing::ElementsAre(EndsWith(std::string(startPrompt)),
                                                     EndsWith(std::string(liveLabel)),
                                                     EndsWith(std::string(stopPrompt))));
-    const std::string text = written();
+    // Where the output is flushed is where it is written, write for write.
+    std::set<std::size_t> expected;
     for (std::size_t end = text.find('\n'); end != std::string::npos;
          end = text.find('\n', end + 1)) {
-        EXPECT_THAT(output.flushes, ::testing::Contains(end + 1))
-            << "line not flushed: " << text.substr(0, end);
+        expected.insert(end + 1);
     }
+    for (const std::string_view prompt : c.promptsFlushedAlone) {
+        expected.insert(text.find(prompt) + prompt.size());
+    }
+    EXPECT_EQ(std::set<std::size_t>(output.flushes.begin(), output.flushes.end()), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Script,
+                         ::testing::Values(ScriptCase{"AWordForEachRead",
+                                                      "a b c",
+                                                      {transcript::startPrompt,
+                                                       transcript::livePrompt,
+                                                       transcript::stopPrompt}},
+                                           ScriptCase{"EmptyInput", "", {transcript::startPrompt}}),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
