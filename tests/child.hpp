@@ -34,7 +34,7 @@ private:
     int status = 0;
 };
 
-// This process's environment, less the variables that start with `drop`.
+// This process's environment, less each variable that starts with one of `drop`.
 std::vector<std::string> environment(const std::vector<std::string>& drop = {});
 
 enum class Input { Pipe, Closed, Directory };
