@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -54,6 +56,18 @@ std::string drain(int fd, bool wait) {
             fail("read");
         }
     }
+}
+
+// A new regular file, already unlinked, open for reading and writing.
+int anonymousFile() {
+    std::string path =
+        (std::filesystem::temp_directory_path() / "stopwatch-output-XXXXXX").string();
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail("mkostemp");
+    }
+    unlink(path.c_str());
+    return fd;
 }
 
 // The null-terminated array that exec takes.
@@ -160,11 +174,20 @@ Child::Child(const Options& options) {
     if (devFull < 0 || directory < 0) {
         fail("open /dev/full or /");
     }
+    outIsFile = options.output == Output::LimitedFile;
+    const int file = outIsFile ? anonymousFile() : -1;
+    int output = outPipe[1];
+    if (options.output == Output::DevFull) {
+        output = devFull;
+    } else if (outIsFile) {
+        output = file;
+    }
+    const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
 
     process = std::make_unique<Process>(std::move(args), std::move(env), [&] {
         // Reading a directory fails with EISDIR.
         dup2(options.input == Input::Directory ? directory : inPipe[0], 0);
-        dup2(options.output == Output::DevFull ? devFull : outPipe[1], 1);
+        dup2(output, 1);
         dup2(errPipe[1], 2);
         dup2(clockPipe[1], 3);
         if (options.input == Input::Closed) {
@@ -172,6 +195,12 @@ Child::Child(const Options& options) {
         }
         if (options.output == Output::Closed) {
             close(1);
+        }
+        // With SIGXFSZ ignored, a write past the limit fails with EFBIG
+        // instead of ending the program.
+        if (outIsFile &&
+            (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR)) {
+            _exit(127);
         }
         if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
             _exit(127);
@@ -186,6 +215,10 @@ Child::Child(const Options& options) {
     close(clockPipe[1]);
     in = inPipe[1];
     out = outPipe[0];
+    if (outIsFile) {
+        closeFd(out);
+        out = file;
+    }
     err = errPipe[0];
     clock = clockPipe[0];
     if (options.output == Output::ReaderGone) {
@@ -242,6 +275,9 @@ Result Child::awaitExit() {
     result.status = process->wait();
     if (out >= 0) {
         fcntl(out, F_SETFL, 0);
+        if (outIsFile && lseek(out, 0, SEEK_SET) != 0) {
+            fail("lseek");
+        }
         result.out = drain(out, true);
     }
     result.err = drain(err, true);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -38,13 +39,16 @@ private:
 std::vector<std::string> environment(const std::vector<std::string>& drop = {});
 
 enum class Input { Pipe, Closed, Directory };
-enum class Output { Pipe, DevFull, Closed, ReaderGone };
+// LimitedFile: a regular file that may grow to `fileSizeLimit` bytes, past
+// which a write fails with EFBIG.
+enum class Output { Pipe, DevFull, Closed, ReaderGone, LimitedFile };
 
 struct Options {
     std::vector<std::time_t> readings{};
     std::vector<std::string> args{};
     Input input = Input::Pipe;
     Output output = Output::Pipe;
+    std::size_t fileSizeLimit = 0;
 };
 
 struct Result {
@@ -81,9 +85,10 @@ public:
 
 private:
     int in = -1;    // our end of its standard input
-    int out = -1;   // our end of its standard output
+    int out = -1;   // our end of its standard output, or the file itself
     int err = -1;   // our end of its standard error
     int clock = -1; // one byte per clock read
+    bool outIsFile = false;
     std::unique_ptr<Process> process;
 };
 

@@ -149,6 +149,7 @@ struct WriteErrorCase {
     Input input;
     Output output;
     const char* message;
+    std::size_t room = 0; // bytes of the run's text that the output takes
 };
 
 void PrintTo(const WriteErrorCase& c, std::ostream* out) { *out << c.name; }
@@ -157,12 +158,21 @@ class WriteError : public ::testing::TestWithParam<WriteErrorCase> {};
 
 TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
     const WriteErrorCase& c = GetParam();
-    const child::Result result =
-        child::run({.readings = usual(), .input = c.input, .output = c.output}, "a b c\n");
+    const child::Result result = child::run(
+        {.readings = usual(), .input = c.input, .output = c.output, .fileSizeLimit = c.room},
+        "a b c\n");
+    EXPECT_EQ(result.out, fiveLines(100, 3, 110, 10).substr(0, c.room));
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.clockReads, 3);
     ASSERT_TRUE(WIFEXITED(result.status));
     EXPECT_EQ(WEXITSTATUS(result.status), 1);
+}
+
+// The run's text up to the end of the last prompt: a file that can hold just
+// that fails first at the stop line, after the last read.
+std::size_t throughTheLastPrompt() {
+    const std::string text = fiveLines(100, 3, 110, 10);
+    return text.find(transcript::stopPrompt) + transcript::stopPrompt.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      "stopwatch: write error: Bad file descriptor\n"},
                       WriteErrorCase{"ClosedOutputInputADirectory", Input::Directory,
                                      Output::Closed,
-                                     "stopwatch: write error: Bad file descriptor\n"}),
+                                     "stopwatch: write error: Bad file descriptor\n"},
+                      WriteErrorCase{"FileFullAfterTheLastRead", Input::Pipe, Output::LimitedFile,
+                                     "stopwatch: write error: File too large\n",
+                                     throughTheLastPrompt()}),
     ::testing::PrintToStringParamName());
 
 TEST(BrokenPipe, EndsTheProgramBySigpipe) {
