@@ -7,10 +7,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <regex>
 #include <thread>
@@ -43,15 +46,20 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    std::array<char, 64> slave{};
-    ASSERT_EQ(ptsname_r(master, slave.data(), slave.size()), 0);
-    child::Process program({STOPWATCH}, child::environment(), [&slave] {
+    std::array<char, 64> name{};
+    ASSERT_EQ(ptsname_r(master, name.data(), name.size()), 0);
+    // Opened here, so that a terminal the test may not use fails it with the
+    // reason; the program takes it as its controlling terminal.
+    const int tty = open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tty, 0) << name.data() << ": " << std::strerror(errno);
+    child::Process program({STOPWATCH}, child::environment(), [tty] {
         setsid();
-        const int tty = open(slave.data(), O_RDWR);
+        ioctl(tty, TIOCSCTTY, 0);
         dup2(tty, 0);
         dup2(tty, 1);
         dup2(tty, 2);
     });
+    close(tty);
 
     std::string screen;
     std::array<std::int64_t, 3> sent{};     // just before each word was typed
