@@ -38,30 +38,27 @@ TEST_P(PipedRun, WritesTheFiveLinesAndExitsZero) {
 }
 
 std::vector<std::time_t> usual() { return {100, 103, 110}; }
+// What a whole run on the usual readings writes.
+std::string usualRun() { return fiveLines(100, 3, 110, 10); }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PipedRun,
     ::testing::Values(
-        RunCase{"ThreeWords", {.readings = usual()}, "a b c\n", fiveLines(100, 3, 110, 10)},
-        RunCase{"EmptyInput", {.readings = usual()}, "", fiveLines(100, 3, 110, 10)},
-        RunCase{"ClosedInput",
-                {.readings = usual(), .input = Input::Closed},
-                "",
-                fiveLines(100, 3, 110, 10)},
-        RunCase{"InputADirectory",
-                {.readings = usual(), .input = Input::Directory},
-                "",
-                fiveLines(100, 3, 110, 10)},
+        RunCase{"ThreeWords", {.readings = usual()}, "a b c\n", usualRun()},
+        RunCase{"EmptyInput", {.readings = usual()}, "", usualRun()},
+        RunCase{"ClosedInput", {.readings = usual(), .input = Input::Closed}, "", usualRun()},
+        RunCase{
+            "InputADirectory", {.readings = usual(), .input = Input::Directory}, "", usualRun()},
         RunCase{"ArgumentsIgnored",
                 {.readings = usual(), .args = {"--help", "-v", "3"}},
                 "a b c",
-                fiveLines(100, 3, 110, 10)},
+                usualRun()},
         // The program and the preloaded clock agree on time()'s width, so the
         // readings reach the program whole and it keeps their low 32 bits.
         RunCase{"ReadingsBeyondTwoToThe32",
                 {.readings = {4294967396, 4294967399, 4294967406}},
                 "a b c",
-                fiveLines(100, 3, 110, 10)}),
+                usualRun()}),
     ::testing::PrintToStringParamName());
 
 // One step of a session: what is typed (nothing: the input ends), what the
@@ -161,7 +158,7 @@ TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
     const child::Result result = child::run(
         {.readings = usual(), .input = c.input, .output = c.output, .fileSizeLimit = c.room},
         "a b c\n");
-    EXPECT_EQ(result.out, fiveLines(100, 3, 110, 10).substr(0, c.room));
+    EXPECT_EQ(result.out, usualRun().substr(0, c.room));
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.clockReads, 3);
     ASSERT_TRUE(WIFEXITED(result.status));
@@ -171,7 +168,7 @@ TEST_P(WriteError, RunsToTheEndThenReportsAndExitsOne) {
 // The run's text up to the end of the last prompt: a file that can hold just
 // that fails first at the stop line, after the last read.
 std::size_t throughTheLastPrompt() {
-    const std::string text = fiveLines(100, 3, 110, 10);
+    const std::string text = usualRun();
     return text.find(transcript::stopPrompt) + transcript::stopPrompt.size();
 }
 
