@@ -74,8 +74,8 @@ int anonymousFile() {
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> array;
     array.reserve(strings.size() + 1);
-    std::transform(strings.begin(), strings.end(), std::back_inserter(array),
-                   [](std::string& text) { return text.data(); });
+    std::ranges::transform(strings, std::back_inserter(array),
+                           [](auto& text) { return text.data(); });
     array.push_back(nullptr);
     return array;
 }
@@ -146,8 +146,8 @@ std::vector<std::string> environment(const std::vector<std::string>& drop) {
     std::vector<std::string> env;
     for (char** var = environ; *var != nullptr; ++var) {
         const std::string_view entry(*var);
-        if (std::none_of(drop.begin(), drop.end(),
-                         [&](const std::string& name) { return entry.starts_with(name); })) {
+        if (std::ranges::none_of(
+                drop, [&](const std::string& name) { return entry.starts_with(name); })) {
             env.emplace_back(entry);
         }
     }
@@ -182,7 +182,7 @@ Child::Child(const Options& options) {
     } else if (outIsFile) {
         output = file;
     }
-    const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
+    const rlimit fileSize{.rlim_cur = options.fileSizeLimit, .rlim_max = options.fileSizeLimit};
 
     process = std::make_unique<Process>(std::move(args), std::move(env), [&] {
         // Reading a directory fails with EISDIR.

@@ -1,8 +1,10 @@
-#pragma once
+#ifndef STOPWATCH_TESTS_CHILD_HPP
+#define STOPWATCH_TESTS_CHILD_HPP
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -38,10 +40,10 @@ private:
 // This process's environment, less each variable that starts with one of `drop`.
 std::vector<std::string> environment(const std::vector<std::string>& drop = {});
 
-enum class Input { Pipe, Closed, Directory };
+enum class Input : std::uint8_t { Pipe, Closed, Directory };
 // LimitedFile: a regular file that may grow to `fileSizeLimit` bytes, past
 // which a write fails with EFBIG.
-enum class Output { Pipe, DevFull, Closed, ReaderGone, LimitedFile };
+enum class Output : std::uint8_t { Pipe, DevFull, Closed, ReaderGone, LimitedFile };
 
 struct Options {
     std::vector<std::time_t> readings{};
@@ -96,3 +98,5 @@ private:
 Result run(const Options& options, const std::string& input);
 
 } // namespace child
+
+#endif // STOPWATCH_TESTS_CHILD_HPP

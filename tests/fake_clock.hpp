@@ -1,4 +1,5 @@
-#pragma once
+#ifndef STOPWATCH_TESTS_FAKE_CLOCK_HPP
+#define STOPWATCH_TESTS_FAKE_CLOCK_HPP
 
 #include <ctime>
 #include <functional>
@@ -22,3 +23,5 @@ int reads();
 void onRead(std::function<void()> hook);
 
 } // namespace fake_clock
+
+#endif // STOPWATCH_TESTS_FAKE_CLOCK_HPP

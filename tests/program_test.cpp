@@ -17,7 +17,7 @@ using child::Output;
 using transcript::fiveLines;
 
 struct RunCase {
-    const char* name;
+    const char* name = "";
     Options options;
     std::string input;
     std::string expected;
@@ -70,7 +70,7 @@ struct Step {
 };
 
 struct SessionCase {
-    const char* name;
+    const char* name = "";
     std::vector<Step> steps;
 };
 
@@ -142,10 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::PrintToStringParamName());
 
 struct WriteErrorCase {
-    const char* name;
-    Input input;
-    Output output;
-    const char* message;
+    const char* name = "";
+    Input input = Input::Pipe;
+    Output output = Output::Pipe;
+    const char* message = "";
     std::size_t room = 0; // bytes of the run's text that the output takes
 };
 

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -59,10 +61,10 @@ private:
 };
 
 struct WatchCase {
-    const char* name;
+    const char* name = "";
     std::vector<std::time_t> readings; // every one is read, and no more
-    const char* calls;                 // start, stop, reset, elapsed, running
-    const char* transcript;            // lines written, and the queries' answers
+    const char* calls = "";            // start, stop, reset, elapsed, running
+    const char* transcript = "";       // lines written, and the queries' answers
 };
 
 void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.name; }
@@ -156,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::PrintToStringParamName());
 
 struct ScriptCase {
-    const char* name;
-    const char* input;
+    const char* name = "";
+    const char* input = "";
     // The prompts shown by the flush that a read makes first; a read of a
     // failed input makes none, and its prompt goes out with the next line.
     std::vector<std::string_view> promptsFlushedAlone;
@@ -189,9 +191,9 @@ TEST_P(Script, WritesEachLabelBeforeItsReadingAndFlushesAtEachLineEndAndRead) {
          end = text.find('\n', end + 1)) {
         expected.insert(end + 1);
     }
-    for (const std::string_view prompt : c.promptsFlushedAlone) {
-        expected.insert(text.find(prompt) + prompt.size());
-    }
+    std::ranges::transform(
+        c.promptsFlushedAlone, std::inserter(expected, expected.end()),
+        [&text](std::string_view prompt) { return text.find(prompt) + prompt.size(); });
     EXPECT_EQ(std::set<std::size_t>(output.flushes.begin(), output.flushes.end()), expected);
 }
 

@@ -26,7 +26,7 @@ namespace {
 void readScreen(int master, std::string& screen, std::string_view wanted) {
     std::array<char, 1024> chunk{};
     while (wanted.empty() || !screen.ends_with(wanted)) {
-        pollfd ready{master, POLLIN, 0};
+        pollfd ready{.fd = master, .events = POLLIN, .revents = 0};
         ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no output; screen so far:\n" << screen;
         const ssize_t n = read(master, chunk.data(), chunk.size());
         if (n <= 0) {

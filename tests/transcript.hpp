@@ -1,4 +1,5 @@
-#pragma once
+#ifndef STOPWATCH_TESTS_TRANSCRIPT_HPP
+#define STOPWATCH_TESTS_TRANSCRIPT_HPP
 
 #include <cstdint>
 #include <string>
@@ -31,3 +32,5 @@ inline std::string fiveLines(std::int64_t start, std::int64_t live, std::int64_t
 }
 
 } // namespace transcript
+
+#endif // STOPWATCH_TESTS_TRANSCRIPT_HPP
