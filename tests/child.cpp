@@ -74,6 +74,8 @@ int anonymousFile() {
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> array;
     array.reserve(strings.size() + 1);
+    // A named std::string& here, cppcheck would ask to make const, which
+    // would give data() the wrong type for exec.
     std::ranges::transform(strings, std::back_inserter(array),
                            [](auto& text) { return text.data(); });
     array.push_back(nullptr);
