@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <regex>
@@ -38,7 +39,16 @@ void readScreen(int master, std::string& screen, std::string_view wanted) {
     }
 }
 
-std::int64_t now() { return std::time(nullptr); }
+// The clock as the program reads it: the low 32 bits of the calendar second,
+// a modular conversion in C++20.
+std::int32_t now() { return static_cast<std::int32_t>(std::time(nullptr)); }
+
+// The seconds from one such reading to another, taken modulo 2^32 as the
+// program takes them, so that they stay right where the readings wrap.
+std::int32_t secondsFrom(std::int32_t from, std::int32_t to) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) -
+                                     static_cast<std::uint32_t>(from));
+}
 
 TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     using namespace transcript;
@@ -62,8 +72,8 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     close(tty);
 
     std::string screen;
-    std::array<std::int64_t, 3> sent{};     // just before each word was typed
-    std::array<std::int64_t, 3> answered{}; // once its answer was on the screen
+    std::array<std::int32_t, 3> sent{};     // just before each word was typed
+    std::array<std::int32_t, 3> answered{}; // once its answer was on the screen
     const std::array<std::string_view, 3> next{livePrompt, stopPrompt, ""};
     const std::array<int, 3> waitAfter{2, 1, 0};
     ASSERT_NO_FATAL_FAILURE(readScreen(master, screen, startPrompt));
@@ -78,16 +88,17 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     close(master);
 
     // The prompts hold no digits, so the numbers on the screen are the four figures.
-    std::vector<std::int64_t> figures;
+    // Each is a 32-bit figure: std::stoi throws on any other.
+    std::vector<std::int32_t> figures;
     const std::regex number("-?[0-9]+");
     for (std::sregex_iterator it(screen.begin(), screen.end(), number), end; it != end; ++it) {
-        figures.push_back(std::stoll(it->str()));
+        figures.push_back(std::stoi(it->str()));
     }
     ASSERT_EQ(figures.size(), 4U) << screen;
-    const std::int64_t start = figures[0];
-    const std::int64_t live = figures[1];
-    const std::int64_t stop = figures[2];
-    const std::int64_t total = figures[3];
+    const std::int32_t start = figures[0];
+    const std::int32_t live = figures[1];
+    const std::int32_t stop = figures[2];
+    const std::int32_t total = figures[3];
 
     // Each typed word and its return are echoed, ending the prompt's line.
     std::string expected = fiveLines(start, live, stop, total);
@@ -97,14 +108,16 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     expected = std::regex_replace(expected, std::regex("\n"), "\r\n");
     EXPECT_EQ(screen, expected);
 
-    EXPECT_GE(start, sent[0]);
-    EXPECT_LE(start, answered[0]);
-    EXPECT_GE(live, sent[1] - answered[0]);
-    EXPECT_LE(live, answered[1] - sent[0]);
+    // Each second falls between the typing and the answer, where the clock
+    // may have wrapped: so every comparison is of seconds from one to another.
+    EXPECT_GE(secondsFrom(sent[0], start), 0);
+    EXPECT_GE(secondsFrom(start, answered[0]), 0);
+    EXPECT_GE(live, secondsFrom(answered[0], sent[1]));
+    EXPECT_LE(live, secondsFrom(sent[0], answered[1]));
     EXPECT_GE(live, 2);
-    EXPECT_GE(stop, sent[2]);
-    EXPECT_LE(stop, answered[2]);
-    EXPECT_EQ(total, stop - start);
+    EXPECT_GE(secondsFrom(sent[2], stop), 0);
+    EXPECT_GE(secondsFrom(stop, answered[2]), 0);
+    EXPECT_EQ(total, secondsFrom(start, stop));
     EXPECT_GE(total, 3);
 }
 
