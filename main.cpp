@@ -97,7 +97,7 @@ int main() {
         if (writeError == 0) {
             writeError = errno;
         }
-        cerr << "stopwatch: write error: " << generic_category().message(writeError) << '\n';
+        cerr << "secwatch: write error: " << generic_category().message(writeError) << '\n';
         return 1;
     }
     return 0;

@@ -61,7 +61,7 @@ std::string drain(int fd, bool wait) {
 // A new regular file, already unlinked, open for reading and writing.
 int anonymousFile() {
     std::string path =
-        (std::filesystem::temp_directory_path() / "stopwatch-output-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "secwatch-output-XXXXXX").string();
     const int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
         fail("mkostemp");
@@ -162,7 +162,7 @@ Child::Child(const Options& options) {
     const auto errPipe = makePipe();
     const auto clockPipe = makePipe();
 
-    std::vector<std::string> args{STOPWATCH};
+    std::vector<std::string> args{SECWATCH};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::ostringstream readings;
     for (const std::time_t reading : options.readings) {

@@ -1,5 +1,5 @@
-#ifndef STOPWATCH_TESTS_CHILD_HPP
-#define STOPWATCH_TESTS_CHILD_HPP
+#ifndef SECWATCH_TESTS_CHILD_HPP
+#define SECWATCH_TESTS_CHILD_HPP
 
 #include <sys/types.h>
 
@@ -99,4 +99,4 @@ Result run(const Options& options, const std::string& input);
 
 } // namespace child
 
-#endif // STOPWATCH_TESTS_CHILD_HPP
+#endif // SECWATCH_TESTS_CHILD_HPP

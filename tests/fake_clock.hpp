@@ -1,5 +1,5 @@
-#ifndef STOPWATCH_TESTS_FAKE_CLOCK_HPP
-#define STOPWATCH_TESTS_FAKE_CLOCK_HPP
+#ifndef SECWATCH_TESTS_FAKE_CLOCK_HPP
+#define SECWATCH_TESTS_FAKE_CLOCK_HPP
 
 #include <ctime>
 #include <functional>
@@ -24,4 +24,4 @@ void onRead(std::function<void()> hook);
 
 } // namespace fake_clock
 
-#endif // STOPWATCH_TESTS_FAKE_CLOCK_HPP
+#endif // SECWATCH_TESTS_FAKE_CLOCK_HPP

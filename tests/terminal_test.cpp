@@ -62,7 +62,7 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     // reason; the program takes it as its controlling terminal.
     const int tty = open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(tty, 0) << name.data() << ": " << std::strerror(errno);
-    child::Process program({STOPWATCH}, child::environment(), [tty] {
+    child::Process program({SECWATCH}, child::environment(), [tty] {
         setsid();
         ioctl(tty, TIOCSCTTY, 0);
         dup2(tty, 0);

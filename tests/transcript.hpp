@@ -1,5 +1,5 @@
-#ifndef STOPWATCH_TESTS_TRANSCRIPT_HPP
-#define STOPWATCH_TESTS_TRANSCRIPT_HPP
+#ifndef SECWATCH_TESTS_TRANSCRIPT_HPP
+#define SECWATCH_TESTS_TRANSCRIPT_HPP
 
 #include <cstdint>
 #include <string>
@@ -33,4 +33,4 @@ inline std::string fiveLines(std::int64_t start, std::int64_t live, std::int64_t
 
 } // namespace transcript
 
-#endif // STOPWATCH_TESTS_TRANSCRIPT_HPP
+#endif // SECWATCH_TESTS_TRANSCRIPT_HPP

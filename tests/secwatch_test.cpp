@@ -1,6 +1,6 @@
 // The watch and the script in-process, against the scripted clock. The
 // program's main is renamed so that this file can bring its own.
-#define main stopwatch_main
+#define main secwatch_main
 #include "main.cpp" // NOLINT(bugprone-suspicious-include): the class lives there
 #undef main
 
@@ -177,7 +177,7 @@ TEST_P(Script, WritesEachLabelBeforeItsReadingAndFlushesAtEachLineEndAndRead) {
     std::vector<std::string> seenAtReads;
     fake_clock::onRead([&] { seenAtReads.push_back(written()); });
 
-    EXPECT_EQ(stopwatch_main(), 0);
+    EXPECT_EQ(secwatch_main(), 0);
 
     const std::string text = written();
     EXPECT_EQ(text, fiveLines(100, 3, 110, 10));
