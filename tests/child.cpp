@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace child {
 namespace {
@@ -60,8 +61,7 @@ std::string drain(int fd, bool wait) {
 
 // A new regular file, already unlinked, open for reading and writing.
 int anonymousFile() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "secwatch-output-XXXXXX").string();
+    std::string path = (std::filesystem::temp_directory_path() / "secwatch-output-XXXXXX").string();
     const int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
         fail("mkostemp");
@@ -82,16 +82,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return array;
 }
 
-// Whether the process sits in read(2) on descriptor 0. The file gives the
-// system call's number, which differs from port to port.
-bool blockedReadingStdin(pid_t pid) {
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    std::string number;
-    std::string fd;
-    syscall >> number >> fd;
-    return number == std::to_string(SYS_read) && fd == "0x0";
-}
-
 // Gives up on a program that neither waits nor ends.
 class Deadline {
 public:
@@ -101,6 +91,63 @@ private:
     std::chrono::steady_clock::time_point end =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
 };
+
+// The system call that a thread is blocked in, and its first argument, as
+// its /proc file shows them ("running" while it runs).
+std::pair<std::string, std::string> blockedIn(const std::string& syscallFile) {
+    std::ifstream syscall(syscallFile);
+    std::string number;
+    std::string first;
+    syscall >> number >> first;
+    return {number, first};
+}
+
+// The number that /proc shows for read(2): SYS_read where the tests run
+// natively, but the emulator's own where qemu-user runs the tests and the
+// program of another architecture, since the kernel sees only its calls. A
+// thread of this process, blocked in a read of a pipe, shows which.
+const std::string& readNumber() {
+    static const std::string number = [] {
+        std::array<int, 2> ends = makePipe();
+        std::atomic<pid_t> tid = 0;
+        std::thread reader([&ends, &tid] {
+            tid = gettid();
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = read(ends[0], &byte, 1);
+        });
+        std::ostringstream fd;
+        fd << "0x" << std::hex << ends[0];
+        std::string seen;
+        for (const Deadline deadline; seen.empty() && !deadline.passed();
+             std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            if (tid == 0) {
+                continue;
+            }
+            const auto [call, first] =
+                blockedIn("/proc/self/task/" + std::to_string(tid) + "/syscall");
+            if (first == fd.str()) {
+                seen = call;
+            }
+        }
+        if (write(ends[1], "x", 1) != 1) {
+            fail("write to the reading thread");
+        }
+        reader.join();
+        closeFd(ends[0]);
+        closeFd(ends[1]);
+        if (seen.empty()) {
+            throw std::runtime_error("no /proc file shows a thread blocked in read(2)");
+        }
+        return seen;
+    }();
+    return number;
+}
+
+// Whether the process sits in read(2) on descriptor 0.
+bool blockedReadingStdin(pid_t pid) {
+    const auto [call, first] = blockedIn("/proc/" + std::to_string(pid) + "/syscall");
+    return call == readNumber() && first == "0x0";
+}
 
 } // namespace
 
