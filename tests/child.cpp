@@ -129,12 +129,10 @@ const std::string& readNumber() {
                 seen = call;
             }
         }
-        if (write(ends[1], "x", 1) != 1) {
-            fail("write to the reading thread");
-        }
+        // The end of the pipe ends the thread's read.
+        closeFd(ends[1]);
         reader.join();
         closeFd(ends[0]);
-        closeFd(ends[1]);
         if (seen.empty()) {
             throw std::runtime_error("no /proc file shows a thread blocked in read(2)");
         }
