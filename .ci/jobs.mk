@@ -1,0 +1,50 @@
+# The jobs of .ci/gates, for GNU make: one target a job, which .ci/job
+# runs, each after the jobs that make what it reads. A job runs whether
+# those passed or not: one whose input was not made says so and fails, so
+# that every check reports in one run. The targets are the jobs' verdicts,
+# $(run)/NAME, which .ci/job writes in the run's folder, SECWATCH_RUN.
+SHELL := /bin/bash
+MAKEFLAGS += --no-builtin-rules --no-builtin-variables
+.SUFFIXES:
+run := $(SECWATCH_RUN)/status
+
+# The checks of the code, and the clock moved on the test build, which
+# .ci/gates runs one at a time, on every core; the newer toolchains.
+code := test release clang sanitize clang-format shellcheck faketime
+toolchains := trixie sid
+# The package on each suite: the build, then what reads it.
+suites := bookworm trixie forky unstable
+package := source-package $(foreach suite,$(suites),$(addprefix $(suite)-,build lintian blhc autopkgtest))
+upload := $(addprefix unstable-,package-contents piuparts missing-breaks-and-names \
+	test-build-validate-cleanup-and-profiles)
+i386 := $(addprefix unstable-,build-i386 autopkgtest-i386 blhc-i386 time64-i386)
+trees := $(addprefix unstable-,reprotest build-faketime-i386 wrap-and-sort-and-licenserecon \
+	faketime-trees-apart)
+jobs := $(code) $(toolchains) $(package) $(upload) $(i386) $(trees) archive-architectures-and-qemu \
+	ports-lintian
+
+.PHONY: list
+list:
+	@printf '%s\n' $(jobs) && bash .ci/job --ports | sed 's/^/build-/'
+
+# A job's verdict is its own file; make goes on to the next.
+$(run)/%:
+	@bash .ci/job $* || :
+
+# What each job reads.
+$(foreach suite,$(suites),$(run)/$(suite)-build): $(run)/source-package
+$(suites:%=$(run)/%-lintian): $(run)/%-lintian: $(run)/%-build
+$(suites:%=$(run)/%-blhc): $(run)/%-blhc: $(run)/%-build
+$(suites:%=$(run)/%-autopkgtest): $(run)/%-autopkgtest: $(run)/%-build
+$(run)/unstable-build-i386 $(run)/unstable-reprotest $(run)/unstable-build-faketime-i386: $(run)/source-package
+$(addprefix $(run)/unstable-,autopkgtest-i386 blhc-i386 time64-i386): $(run)/unstable-build-i386
+$(upload:%=$(run)/%): $(run)/unstable-build
+$(run)/unstable-missing-breaks-and-names: $(run)/archive-architectures-and-qemu
+$(run)/unstable-lintian: $(run)/unstable-build-i386
+# The ports, which the archive's indices name, each a job; their lintian
+# reads every port's package, once all have ended.
+$(run)/build-%: $(run)/source-package $(run)/archive-architectures-and-qemu
+	@bash .ci/job build-$* || :
+$(run)/ports-lintian: $(run)/source-package $(run)/archive-architectures-and-qemu
+	+@$(MAKE) -f .ci/jobs.mk $$(bash .ci/job --ports | sed 's|^|$(run)/build-|')
+	@bash .ci/job ports-lintian || :
