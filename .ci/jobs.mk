@@ -32,7 +32,7 @@ $(run)/%:
 	@bash .ci/job $* || :
 
 # What each job reads.
-$(foreach suite,$(suites),$(run)/$(suite)-build): $(run)/source-package
+$(suites:%=$(run)/%-build): $(run)/source-package
 $(suites:%=$(run)/%-lintian): $(run)/%-lintian: $(run)/%-build
 $(suites:%=$(run)/%-blhc): $(run)/%-blhc: $(run)/%-build
 $(suites:%=$(run)/%-autopkgtest): $(run)/%-autopkgtest: $(run)/%-build
