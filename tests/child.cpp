@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -92,59 +90,88 @@ private:
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
 };
 
-// The system call that a thread is blocked in, and its first argument, as
-// its /proc file shows them ("running" while it runs).
-std::pair<std::string, std::string> blockedIn(const std::string& syscallFile) {
-    std::ifstream syscall(syscallFile);
-    std::string number;
+// The system call that a process is blocked in and its first argument, as
+// its /proc file shows them ("running" while it runs), or why the file
+// cannot be read: the kernel gives it only with the architecture's
+// tracehook, and only to a caller that may trace the process.
+struct Blocked {
+    std::string call;
     std::string first;
-    syscall >> number >> first;
-    return {number, first};
+    std::string unreadable;
+};
+
+Blocked blockedIn(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    Blocked blocked;
+    std::array<char, 256> text{};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : read(fd, text.data(), text.size());
+    if (n < 0) {
+        blocked.unreadable = path + ": " + std::generic_category().message(errno);
+    } else {
+        std::istringstream(std::string(text.data(), static_cast<std::size_t>(n))) >>
+            blocked.call >> blocked.first;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return blocked;
 }
 
-// The number that /proc shows for read(2): SYS_read where the tests run
+// The number that /proc shows for read(2), or why no /proc file shows what
+// a child process is blocked in. The number is SYS_read where the tests run
 // natively, but the emulator's own where qemu-user runs the tests and the
 // program of another architecture, since the kernel sees only its calls. A
-// thread of this process, blocked in a read of a pipe, shows which.
-const std::string& readNumber() {
-    static const std::string number = [] {
+// child of this process, blocked in a read of a pipe, shows which.
+struct ReadCall {
+    std::string number;
+    std::string unseen;
+};
+
+const ReadCall& readCall() {
+    static const ReadCall found = [] {
         std::array<int, 2> ends = makePipe();
-        std::atomic<pid_t> tid = 0;
-        std::thread reader([&ends, &tid] {
-            tid = gettid();
+        const pid_t pid = fork();
+        if (pid < 0) {
+            fail("fork");
+        }
+        if (pid == 0) {
+            // Its read ends when our end of the pipe closes.
+            close(ends[1]);
             char byte = 0;
-            [[maybe_unused]] const ssize_t n = read(ends[0], &byte, 1);
-        });
+            _exit(read(ends[0], &byte, 1) < 0 ? 1 : 0);
+        }
         std::ostringstream fd;
         fd << "0x" << std::hex << ends[0];
-        std::string seen;
-        for (const Deadline deadline; seen.empty() && !deadline.passed();
+        Blocked blocked;
+        for (const Deadline deadline; !deadline.passed();
              std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
-            if (tid == 0) {
-                continue;
-            }
-            const auto [call, first] =
-                blockedIn("/proc/self/task/" + std::to_string(tid) + "/syscall");
-            if (first == fd.str()) {
-                seen = call;
+            blocked = blockedIn(pid);
+            if (!blocked.unreadable.empty() || blocked.first == fd.str()) {
+                break;
             }
         }
-        // The end of the pipe ends the thread's read.
         closeFd(ends[1]);
-        reader.join();
+        waitpid(pid, nullptr, 0);
         closeFd(ends[0]);
-        if (seen.empty()) {
-            throw std::runtime_error("no /proc file shows a thread blocked in read(2)");
+        if (!blocked.unreadable.empty()) {
+            return ReadCall{.number = "", .unseen = blocked.unreadable};
         }
-        return seen;
+        if (blocked.first != fd.str()) {
+            throw std::runtime_error("no /proc file shows a process blocked in read(2)");
+        }
+        return ReadCall{.number = blocked.call, .unseen = ""};
     }();
-    return number;
+    return found;
 }
 
 // Whether the process sits in read(2) on descriptor 0.
 bool blockedReadingStdin(pid_t pid) {
-    const auto [call, first] = blockedIn("/proc/" + std::to_string(pid) + "/syscall");
-    return call == readNumber() && first == "0x0";
+    const Blocked blocked = blockedIn(pid);
+    if (!blocked.unreadable.empty()) {
+        throw std::runtime_error(blocked.unreadable);
+    }
+    return blocked.call == readCall().number && blocked.first == "0x0";
 }
 
 } // namespace
@@ -188,6 +215,8 @@ int Process::wait() {
     }
     return status;
 }
+
+std::string whyWaitsUnseen() { return readCall().unseen; }
 
 std::vector<std::string> environment(const std::vector<std::string>& drop) {
     std::vector<std::string> env;

@@ -37,6 +37,10 @@ private:
     int status = 0;
 };
 
+// Empty where this process may read what system call a child of its own is
+// blocked in, as Child::awaitRead() needs; otherwise why it may not.
+std::string whyWaitsUnseen();
+
 // This process's environment, less each variable that starts with one of `drop`.
 std::vector<std::string> environment(const std::vector<std::string>& drop = {});
 

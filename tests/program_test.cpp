@@ -81,6 +81,9 @@ class Session : public ::testing::TestWithParam<SessionCase> {};
 // Only a whole process shows when the program waits: it runs on a pipe that
 // is written a step at a time.
 TEST_P(Session, EachPromptIsShownBeforeItsWaitAndOnlyAWordEndsAWait) {
+    if (const std::string why = child::whyWaitsUnseen(); !why.empty()) {
+        GTEST_SKIP() << "the kernel does not show when the program waits: " << why;
+    }
     const SessionCase& c = GetParam();
     child::Child program({.readings = usual()});
     EXPECT_EQ(program.awaitRead(), transcript::startPrompt);
