@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -90,13 +91,13 @@ private:
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
 };
 
-// The system call that a process is blocked in and its first argument, as
-// its /proc file shows them ("running" while it runs), or why the file
-// cannot be read: the kernel gives it only with the architecture's
-// tracehook, and only to a caller that may trace the process.
+// The system call that a process is blocked in and the descriptor that is
+// its first argument, as its /proc file shows them ("running" while it
+// runs), or why the file cannot be read: the kernel gives it only with the
+// architecture's tracehook, and only to a caller that may trace the process.
 struct Blocked {
     std::string call;
-    std::string first;
+    std::int64_t fd = -1;
     std::string unreadable;
 };
 
@@ -104,16 +105,21 @@ Blocked blockedIn(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
     Blocked blocked;
     std::array<char, 256> text{};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t n = fd < 0 ? -1 : read(fd, text.data(), text.size());
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = file < 0 ? -1 : read(file, text.data(), text.size());
     if (n < 0) {
         blocked.unreadable = path + ": " + std::generic_category().message(errno);
     } else {
-        std::istringstream(std::string(text.data(), static_cast<std::size_t>(n))) >>
-            blocked.call >> blocked.first;
+        std::istringstream fields(std::string(text.data(), static_cast<std::size_t>(n)));
+        std::uint64_t first = 0;
+        // The kernel shows the whole register, whose upper half the caller
+        // of a call that takes an int need not clear.
+        if (fields >> blocked.call >> std::hex >> first) {
+            blocked.fd = static_cast<std::int64_t>(first & 0xffffffffU);
+        }
     }
-    if (fd >= 0) {
-        close(fd);
+    if (file >= 0) {
+        close(file);
     }
     return blocked;
 }
@@ -131,6 +137,7 @@ struct ReadCall {
 const ReadCall& readCall() {
     static const ReadCall found = [] {
         std::array<int, 2> ends = makePipe();
+        const int readEnd = ends[0];
         const pid_t pid = fork();
         if (pid < 0) {
             fail("fork");
@@ -139,15 +146,13 @@ const ReadCall& readCall() {
             // Its read ends when our end of the pipe closes.
             close(ends[1]);
             char byte = 0;
-            _exit(read(ends[0], &byte, 1) < 0 ? 1 : 0);
+            _exit(read(readEnd, &byte, 1) < 0 ? 1 : 0);
         }
-        std::ostringstream fd;
-        fd << "0x" << std::hex << ends[0];
         Blocked blocked;
         for (const Deadline deadline; !deadline.passed();
              std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
             blocked = blockedIn(pid);
-            if (!blocked.unreadable.empty() || blocked.first == fd.str()) {
+            if (!blocked.unreadable.empty() || blocked.fd == readEnd) {
                 break;
             }
         }
@@ -157,7 +162,7 @@ const ReadCall& readCall() {
         if (!blocked.unreadable.empty()) {
             return ReadCall{.number = "", .unseen = blocked.unreadable};
         }
-        if (blocked.first != fd.str()) {
+        if (blocked.fd != readEnd) {
             throw std::runtime_error("no /proc file shows a process blocked in read(2)");
         }
         return ReadCall{.number = blocked.call, .unseen = ""};
@@ -171,7 +176,7 @@ bool blockedReadingStdin(pid_t pid) {
     if (!blocked.unreadable.empty()) {
         throw std::runtime_error(blocked.unreadable);
     }
-    return blocked.call == readCall().number && blocked.first == "0x0";
+    return blocked.call == readCall().number && blocked.fd == 0;
 }
 
 } // namespace
