@@ -16,7 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <regex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,32 @@ std::int32_t now() { return static_cast<std::int32_t>(std::time(nullptr)); }
 std::int32_t secondsFrom(std::int32_t from, std::int32_t to) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) -
                                      static_cast<std::uint32_t>(from));
+}
+
+// The whole numbers in `text`, each with its sign, in order. Each is a 32-bit
+// figure: std::stoi throws on any other.
+std::vector<std::int32_t> numbersOn(const std::string& text) {
+    constexpr std::string_view digits = "0123456789";
+    std::vector<std::int32_t> numbers;
+    for (std::size_t at = text.find_first_of(digits); at != std::string::npos;) {
+        const std::size_t end = text.find_first_not_of(digits, at);
+        const std::size_t from = at > 0 && text[at - 1] == '-' ? at - 1 : at;
+        numbers.push_back(std::stoi(text.substr(from, end - from)));
+        at = text.find_first_of(digits, end);
+    }
+    return numbers;
+}
+
+// `text` as a terminal shows it, each line feed preceded by a return.
+std::string terminalLines(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\n') {
+            shown += '\r';
+        }
+        shown += c;
+    }
+    return shown;
 }
 
 TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
@@ -88,12 +115,7 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     close(master);
 
     // The prompts hold no digits, so the numbers on the screen are the four figures.
-    // Each is a 32-bit figure: std::stoi throws on any other.
-    std::vector<std::int32_t> figures;
-    const std::regex number("-?[0-9]+");
-    for (std::sregex_iterator it(screen.begin(), screen.end(), number), end; it != end; ++it) {
-        figures.push_back(std::stoi(it->str()));
-    }
+    const std::vector<std::int32_t> figures = numbersOn(screen);
     ASSERT_EQ(figures.size(), 4U) << screen;
     const std::int32_t start = figures[0];
     const std::int32_t live = figures[1];
@@ -105,8 +127,7 @@ TEST(Terminal, EchoSplitsThePromptLinesAndTheReadingsFollowTheWaits) {
     for (const std::string_view prompt : {startPrompt, livePrompt, stopPrompt}) {
         expected.replace(expected.find(prompt), prompt.size(), concat(prompt, "go\n"));
     }
-    expected = std::regex_replace(expected, std::regex("\n"), "\r\n");
-    EXPECT_EQ(screen, expected);
+    EXPECT_EQ(screen, terminalLines(expected));
 
     // Each second falls between the typing and the answer, where the clock
     // may have wrapped: so every comparison is of seconds from one to another.
