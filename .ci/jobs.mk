@@ -8,9 +8,11 @@ MAKEFLAGS += --no-builtin-rules --no-builtin-variables
 .SUFFIXES:
 run := $(SECWATCH_RUN)/status
 
-# The checks of the code, and the clock moved on the test build, which
-# .ci/gates runs one at a time, on every core; the newer toolchains.
+# The checks of the code, which .ci/gates runs side by side, each on every
+# core: faketime runs the tests of test's build, so after test where both
+# run; the newer toolchains.
 code := test release clang sanitize clang-format shellcheck faketime
+$(run)/faketime: | $(filter $(run)/test,$(MAKECMDGOALS))
 toolchains := trixie sid
 # The package on each suite: the build, then what reads it.
 suites := bookworm trixie forky unstable
