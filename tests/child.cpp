@@ -179,6 +179,23 @@ bool blockedReadingStdin(pid_t pid) {
     return blocked.call == readCall().number && blocked.fd == 0;
 }
 
+// The scripted clock's library, open for every child to inherit. LD_PRELOAD
+// splits its list at spaces and colons, so it names this descriptor rather
+// than a path that may hold either; the descriptor lies above those that a
+// child's set-up replaces.
+int clockLibrary() {
+    static const int library = [] {
+        const int opened = open(FAKE_CLOCK_LIBRARY, O_RDONLY | O_CLOEXEC);
+        const int above = opened < 0 ? -1 : fcntl(opened, F_DUPFD_CLOEXEC, 4);
+        if (above < 0) {
+            fail("open " FAKE_CLOCK_LIBRARY);
+        }
+        close(opened);
+        return above;
+    }();
+    return library;
+}
+
 } // namespace
 
 Process::Process(std::vector<std::string> args, std::vector<std::string> env,
@@ -247,9 +264,10 @@ Child::Child(const Options& options) {
     for (const std::time_t reading : options.readings) {
         readings << reading << ' ';
     }
+    const int library = clockLibrary();
     std::vector<std::string> env = environment({"LD_PRELOAD=", "FAKE_CLOCK"});
-    env.insert(env.end(), {"LD_PRELOAD=" FAKE_CLOCK_LIBRARY, "FAKE_CLOCK=" + readings.str(),
-                           "FAKE_CLOCK_FD=3"});
+    env.insert(env.end(), {"LD_PRELOAD=/proc/self/fd/" + std::to_string(library),
+                           "FAKE_CLOCK=" + readings.str(), "FAKE_CLOCK_FD=3"});
     const int devFull = open("/dev/full", O_WRONLY | O_CLOEXEC);
     const int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (devFull < 0 || directory < 0) {
@@ -271,6 +289,9 @@ Child::Child(const Options& options) {
         dup2(output, 1);
         dup2(errPipe[1], 2);
         dup2(clockPipe[1], 3);
+        if (fcntl(library, F_SETFD, 0) != 0) {
+            _exit(127);
+        }
         if (options.input == Input::Closed) {
             close(0);
         }
