@@ -1,8 +1,9 @@
 # The jobs of .ci/gates, for GNU make: one target a job, which .ci/job
 # runs, each after the jobs that make what it reads. A job runs whether
-# those passed or not: one whose input was not made says so and fails, so
-# that every check reports in one run. The targets are the jobs' verdicts,
-# $(run)/NAME, which .ci/job writes in the run's folder, SECWATCH_RUN.
+# those passed or not, so that every check reports in one run: one that
+# reads a package that was not made fails, naming the job that did not make
+# it. The targets are the jobs' verdicts, $(run)/NAME, which .ci/job writes
+# in the run's folder, SECWATCH_RUN.
 SHELL := /bin/bash
 MAKEFLAGS += --no-builtin-rules --no-builtin-variables
 .SUFFIXES:
