@@ -1,9 +1,6 @@
-# The jobs of .ci/gates, for GNU make: one target a job, which .ci/job
-# runs, each after the jobs that make what it reads. A job runs whether
-# those passed or not, so that every check reports in one run: one that
-# reads a package that was not made fails, naming the job that did not make
-# it. The targets are the jobs' verdicts, $(run)/NAME, which .ci/job writes
-# in the run's folder, SECWATCH_RUN.
+# The jobs of .ci/gates, for GNU make: one target a job, its verdict
+# $(run)/NAME, which .ci/job writes, after the jobs that make what it
+# reads, whether they passed or not, so that every check reports in one run.
 SHELL := /bin/bash
 MAKEFLAGS += --no-builtin-rules --no-builtin-variables
 .SUFFIXES:
