@@ -23,9 +23,11 @@ trees := $(addprefix unstable-,reprotest build-faketime-i386 wrap-and-sort-and-l
 jobs := $(code) $(toolchains) $(package) $(upload) $(i386) $(trees) archive-architectures-and-qemu \
 	ports-lintian
 
-.PHONY: list
+.PHONY: list code
 list:
 	@printf '%s\n' $(jobs) && bash .ci/job --ports | sed 's/^/build-/'
+code:
+	@printf '%s\n' $(code)
 
 # A job's verdict is its own file; make goes on to the next.
 $(run)/%:
