@@ -12,8 +12,9 @@ run := $(SECWATCH_RUN)/status
 code := test release clang sanitize clang-format shellcheck faketime
 $(run)/faketime: | $(filter $(run)/test,$(MAKECMDGOALS))
 toolchains := trixie sid
-# The package on each suite: the build, then what reads it.
-suites := bookworm trixie forky unstable
+# The package on each suite of .ci/common, which .ci/gates gives: the build,
+# then what reads it.
+suites := $(SECWATCH_SUITES)
 package := source-package $(foreach suite,$(suites),$(addprefix $(suite)-,build lintian blhc autopkgtest))
 upload := $(addprefix unstable-,package-contents piuparts missing-breaks-and-names \
 	test-build-validate-cleanup-and-profiles)
