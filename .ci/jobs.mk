@@ -6,9 +6,8 @@ MAKEFLAGS += --no-builtin-rules --no-builtin-variables
 .SUFFIXES:
 run := $(SECWATCH_RUN)/status
 
-# The checks of the code, which .ci/gates runs side by side on four cores or
-# more, each on every core: faketime runs the tests of test's build, so
-# after test where both run; the newer toolchains.
+# The checks of the code, first: faketime runs the tests of test's build,
+# so after test where both run. Then the newer toolchains' trees.
 code := test release clang sanitize clang-format shellcheck faketime
 $(run)/faketime: | $(filter $(run)/test,$(MAKECMDGOALS))
 toolchains := trixie sid
