@@ -1,0 +1,132 @@
+# The whole plan of a run, for GNU make, as .ci/gates runs it: every job is
+# a rule, whose verdict .ci/job writes to $(S)/NAME, and so is every file of
+# the user's cache that a job reads, named for its day and recipe, which
+# .ci/made makes once and removes when stale. A job's rule gives what it
+# reads, what it shows where it passes, and its command. A job runs after
+# those it reads, whether they passed or not, so that every job reports.
+SHELL := /bin/bash
+MAKEFLAGS += --no-builtin-rules --no-builtin-variables
+.SUFFIXES:
+comma := ,
+S := $(SECWATCH_RUN)/status
+day := $(shell date -u +%Y%m%d)
+
+# The suites that the package is built on, newest first: unstable, testing,
+# which takes unstable's uploads, and the releases; lintian's policy there.
+testing := forky
+suites := unstable $(testing) trixie bookworm
+policy_new := changes --pedantic -I -E --fail-on=error,warning,info,pedantic,experimental
+policy_old := deb --fail-on=error,warning
+policy = $(if $(filter unstable $(testing),$(1)),$(policy_new),$(policy_old))
+
+# job SUMMARY: a rule's command starts so: .ci/job runs the rest as the job
+# of the rule, and shows the lines of its log that SUMMARY matches where it
+# passes. package SUMMARY: the rest is a function of .ci/debian.
+job = @bash .ci/job $(@F) '$(1)'
+package = $(job) bash .ci/debian $(@F)
+built := ^(built and tested|.* cannot install the build environment)
+
+# print-LIST: a list of the plan, for .ci/gates.
+print-%: ; @echo $($*)
+
+# The checks of the code: faketime runs the tests of test's build, so after
+# it where both run.
+code := test release clang sanitize clang-format shellcheck faketime
+readme_test := $(shell awk '/every test:$$/ { on = 1 } on && /^```sh$$/ { getline; print; exit }' README.md)
+$(S)/test: ; $(call job,tests passed) $(or $(readme_test),echo "FAIL: the README gives no command after 'Build and run every test:'"; false)
+$(S)/release: ; $(call job,) bash .ci/release --check
+$(S)/clang: ; $(call job,tests passed) cmake --workflow --preset clang
+$(S)/sanitize: ; $(call job,tests passed) cmake --workflow --preset sanitize
+$(S)/clang-format: ; $(call job,) clang-format --dry-run --Werror main.cpp tests/*.cpp tests/*.hpp
+$(S)/shellcheck: ; $(call job,) shellcheck -x $$(find .ci -type f ! -name '*.mk') tests/*.sh $$(grep -l '^[#]!' debian/tests/*)
+$(S)/faketime: | $(filter $(S)/test,$(MAKECMDGOALS))
+	$(call job,^(-- |[0-9]+% tests|the program)) bash .ci/faketime
+
+# The files of the cache. cached NAME,HOW: $(NAME), which .ci/made makes
+# HOW, after the files of the cache that HOW names. Its recipe is HOW with
+# the scripts that make it.
+cache := $(SECWATCH_CACHE)/made
+scripts := $(shell cat .ci/made .ci/tree .ci/in/tree-hook .ci/in/archive-indices | cksum)
+define cached
+$(1) := $(cache)/$(1)-$(day)-$(word 1,$(shell echo '$(2) $(scripts)' | cksum))$(if $(findstring minbase,$(2)),.tar.gz,.tar)
+$$($(1)): $(filter $(cache)/%,$(2)) ; @bash .ci/made $$@ $(2)
+endef
+$(foreach suite,$(suites),$(eval $(call cached,$(suite),buildd $(suite) amd64)))
+$(eval $(call cached,unstable-i386,buildd unstable i386))
+# The ports that only a release lists are built on it, from it alone.
+$(foreach suite,$(filter-out unstable,$(suites)),$(eval $(call cached,$(suite)-release,buildd $(suite) amd64 release)))
+$(eval $(call cached,piuparts-base,minbase unstable))
+# The trees' tools: most of unstable's trees; the suites' lintian; the
+# rebuilds of reprotest, with the package's Build-Depends; the checks of the
+# code; i386's build in 2050.
+$(eval $(call cached,unstable-tools,tools $(unstable) lintian$(comma)apt-file$(comma)devscripts$(comma)python3-debian$(comma)python3-junit.xml$(comma)licenserecon$(comma)faketime$(comma)piuparts))
+$(foreach suite,$(filter-out unstable,$(suites)),$(eval $(call cached,$(suite)-lintian,tools $($(suite)) lintian)))
+unstable-lintian := $(unstable-tools)
+build_depends := $(shell source .ci/common && build_depends | paste -sd,)
+$(eval $(call cached,rebuild-tools,tools $(unstable) reprotest$(comma)disorderfs$(comma)faketime$(comma)fuse3$(comma)sudo$(comma)diffoscope-minimal$(comma)locales-all$(comma)$(build_depends)))
+code_packages := $(shell source .ci/common && IFS=, && echo "$${code_packages[*]}")
+$(eval $(call cached,trixie-code,tools $(trixie) $(code_packages)))
+$(eval $(call cached,unstable-code,tools $(unstable) $(code_packages)))
+$(eval $(call cached,faketime-i386,tools $(unstable) libfaketime$(comma)libfaketime:i386$(comma)crossbuild-essential-i386$(comma)libstdc++6:i386 i386))
+$(eval $(call cached,archive,archive $(unstable-tools) $(suites)))
+
+# The checks of the code in trees of the newer toolchains, but release,
+# which reads the history, and faketime, which needs libfaketime.
+trees_code := $(filter-out release faketime,$(code))
+$(S)/trixie: $(trixie-code) ; $(call package,^in a tree) toolchain $(trixie-code) $(trees_code)
+$(S)/sid: $(unstable-code) ; $(call package,^in a tree) toolchain $(unstable-code) $(trees_code)
+
+# The package: its source, then on each suite its build and what reads it.
+$(S)/source-package: ; $(call package,^the (source package|orig tarball)|^checking) source_package
+$(S)/unstable-build: $(S)/source-package $(unstable)
+	$(call package,$(built)) build unstable amd64 $(unstable) --source --no-arch-all
+$(S)/$(testing)-build: $(S)/source-package $($(testing))
+	$(call package,$(built)) build $(testing) amd64 $($(testing)) --dist=unstable
+$(foreach suite,$(filter-out unstable $(testing),$(suites)),$(eval $$(S)/$(suite)-build: $$(S)/source-package $$($(suite)) ; \
+	$$(call package,$$(built)) build $(suite) amd64 $$($(suite))))
+$(S)/unstable-build-i386: $(S)/source-package $(unstable-i386)
+	$(call package,$(built)) build unstable i386 $(unstable-i386)
+$(S)/unstable-lintian: $(S)/unstable-build $(S)/unstable-build-i386 $(unstable-tools)
+	$(call package,^lint ) lint unstable $(unstable-tools) '$(policy_new)' amd64 i386
+$(foreach suite,$(filter-out unstable,$(suites)),$(eval $$(S)/$(suite)-lintian: $$(S)/$(suite)-build $$($(suite)-lintian) ; \
+	$$(call package,^lint ) lint $(suite) $$($(suite)-lintian) '$$(call policy,$(suite))' amd64))
+$(foreach suite,$(suites),$(eval $$(S)/$(suite)-blhc: $$(S)/$(suite)-build ; $$(call package,) blhc_on amd64 $(suite)-build))
+$(foreach suite,$(suites),$(eval $$(S)/$(suite)-autopkgtest: $$(S)/$(suite)-build $$($(suite)) ; \
+	$$(call package, PASS) autopkgtest_on $(suite)-build amd64 $$($(suite))))
+$(S)/unstable-autopkgtest-i386: $(S)/unstable-build-i386 $(unstable-i386)
+	$(call package, PASS) autopkgtest_on unstable-build-i386 i386 $(unstable-i386)
+$(S)/unstable-blhc-i386: $(S)/unstable-build-i386 ; $(call package,) blhc_on i386 unstable-build-i386
+$(S)/unstable-time64-i386: $(S)/unstable-build-i386 ; $(call package,) time64 unstable-build-i386
+$(S)/unstable-package-contents: $(S)/unstable-build ; $(call package,: complete) package_contents
+$(S)/unstable-piuparts: $(S)/unstable-build $(piuparts-base) $(unstable-tools)
+	$(call package,PASS: ) piuparts_on $(piuparts-base) $(unstable-tools)
+$(S)/unstable-missing-breaks-and-names: $(S)/unstable-build $(archive) $(unstable-tools)
+	$(call package,^(no suite|-- the files|   not against)) against_archive $(archive) $(unstable-tools) $(suites)
+$(S)/unstable-test-build-validate-cleanup-and-profiles: $(S)/unstable-build $(unstable)
+	$(call package,^(test-build|the nocheck)) cleanup_and_profiles $(unstable)
+$(S)/unstable-reprotest: $(S)/source-package $(rebuild-tools)
+	$(call package,Reproducible$(comma) even when) reprotest_on $(rebuild-tools)
+$(S)/unstable-build-faketime-i386: $(S)/source-package $(faketime-i386)
+	$(call package,^(the package built|-- .*: [0-9]{4}-|100%|the program)) faketime_build $(faketime-i386)
+$(S)/unstable-wrap-and-sort-and-licenserecon: $(unstable-tools)
+	$(call package,) in_tree $(unstable-tools) "bash .ci/in/wrap-and-sort-and-licenserecon"
+$(S)/unstable-faketime-trees-apart: $(unstable-tools) ; $(call package,^two trees at once) trees_apart $(unstable-tools)
+$(S)/archive-architectures-and-qemu: $(archive) ; $(call package,^the archive) archive_ports $(archive) $(suites)
+
+# The ports, which the archive names with the suites that list each, as
+# ARCH:SUITE,...; before it is made, ARCH alone stands for them. Each is
+# built on the first of its suites that installs its build environment.
+ports_listed := $(shell [[ ! -f $(archive) ]] || bash .ci/debian - ports $(archive) $(suites))
+ports := $(or $(foreach port,$(ports_listed),$(firstword $(subst :, ,$(port)))),ARCH)
+port_suites = $(subst $(comma), ,$(lastword $(subst :, ,$(filter $(1):%,$(ports_listed)))))
+port_chroot = $(or $($(1)-release),$($(1)))
+.SECONDEXPANSION:
+$(S)/build-%: $(S)/source-package $(archive) $$(foreach suite,$$(call port_suites,$$*),$$(call port_chroot,$$(suite)))
+	$(call package,$(built)) port_build $* $(archive) $(foreach suite,$(call port_suites,$*),$(suite):$(call port_chroot,$(suite)))
+# Their lintian, once every port has ended, by a make that reads the
+# archive's ports.
+.PHONY: ports
+ports: $(ports:%=$(S)/build-%)
+$(S)/ports-lintian: $(S)/source-package $(archive) $(foreach suite,$(suites),$($(suite)-lintian))
+	+@$(MAKE) -f .ci/plan.mk ports
+	$(call package,^lint ) ports_lintian $(foreach suite,$(suites),$(suite):$($(suite)-lintian):'$(call policy,$(suite))')
