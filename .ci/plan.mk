@@ -109,7 +109,7 @@ $(S)/unstable-reprotest: $(S)/source-package $(rebuild-tools)
 $(S)/unstable-build-faketime-i386: $(S)/source-package $(faketime-i386)
 	$(call package,^(the package built|-- .*: [0-9]{4}-|100%|the program)) faketime_build $(faketime-i386)
 $(S)/unstable-wrap-and-sort-and-licenserecon: $(unstable-tools)
-	$(call package,) in_tree $(unstable-tools) "bash .ci/in/wrap-and-sort-and-licenserecon"
+	$(call job,) bash .ci/tree $(unstable-tools) "bash .ci/in/wrap-and-sort-and-licenserecon"
 $(S)/unstable-faketime-trees-apart: $(unstable-tools) ; $(call package,^two trees at once) trees_apart $(unstable-tools)
 $(S)/archive-architectures-and-qemu: $(archive) ; $(call package,^the archive) archive_ports $(archive) $(suites)
 
