@@ -90,13 +90,17 @@ $(S)/unstable-lintian: $(S)/unstable-build $(S)/unstable-build-i386 $(unstable-t
 	$(call package,^lint ) lint unstable $(unstable-tools) '$(policy_new)' amd64 i386
 $(foreach suite,$(filter-out unstable,$(suites)),$(eval $$(S)/$(suite)-lintian: $$(S)/$(suite)-build $$($(suite)-lintian) ; \
 	$$(call package,^lint ) lint $(suite) $$($(suite)-lintian) '$$(call policy,$(suite))' amd64))
-$(foreach suite,$(suites),$(eval $$(S)/$(suite)-blhc: $$(S)/$(suite)-build ; $$(call package,) blhc_on amd64 $(suite)-build))
+# blhc looks for PIE's flags only where a build gives them, as Debian's
+# compilers make PIE.
+blhc = $(call job,) blhc --bindnow $(SECWATCH_RUN)/$(1)/secwatch_*_$(2).build
+$(foreach suite,$(suites),$(eval $$(S)/$(suite)-blhc: $$(S)/$(suite)-build ; $$(call blhc,$(suite)-build,amd64)))
 $(foreach suite,$(suites),$(eval $$(S)/$(suite)-autopkgtest: $$(S)/$(suite)-build $$($(suite)) ; \
 	$$(call package, PASS) autopkgtest_on $(suite)-build amd64 $$($(suite))))
 $(S)/unstable-autopkgtest-i386: $(S)/unstable-build-i386 $(unstable-i386)
 	$(call package, PASS) autopkgtest_on unstable-build-i386 i386 $(unstable-i386)
-$(S)/unstable-blhc-i386: $(S)/unstable-build-i386 ; $(call package,) blhc_on i386 unstable-build-i386
-$(S)/unstable-time64-i386: $(S)/unstable-build-i386 ; $(call package,) time64 unstable-build-i386
+$(S)/unstable-blhc-i386: $(S)/unstable-build-i386 ; $(call blhc,unstable-build-i386,i386)
+$(S)/unstable-time64-i386: $(S)/unstable-build-i386
+	$(call job,) bash .ci/built --time64 $(SECWATCH_RUN)/unstable-build-i386/secwatch_*_i386.deb
 $(S)/unstable-package-contents: $(S)/unstable-build ; $(call package,: complete) package_contents
 $(S)/unstable-piuparts: $(S)/unstable-build $(piuparts-base) $(unstable-tools)
 	$(call package,PASS: ) piuparts_on $(piuparts-base) $(unstable-tools)
