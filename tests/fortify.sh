@@ -30,7 +30,7 @@ compile() {
     fi
     ! grep -E '_FORTIFY_SOURCE.{0,3} (macro )?redefined' "$scratch/log" >&2 ||
         { echo "FAIL: the build redefined _FORTIFY_SOURCE (above)" >&2; return 1; }
-    grep -E -- ' -c [^ ]*/main\.cpp"?$' "$scratch/log" ||
+    grep -E -- ' -c .*/main\.cpp"?$' "$scratch/log" ||
         { echo "FAIL: the build compiled no main.cpp" >&2; return 1; }
 }
 
