@@ -44,16 +44,17 @@ $(S)/faketime: | $(filter $(S)/test,$(MAKECMDGOALS))
 
 # The files of the cache. cached NAME,HOW: $(NAME), which .ci/made makes
 # HOW, after the files of the cache that HOW names. Its recipe is HOW with
-# the scripts that make it.
+# the scripts of $(scripts).
 cache := $(SECWATCH_CACHE)/made
-scripts := $(shell cat .ci/made .ci/tree .ci/in/tree-hook .ci/in/archive-indices | cksum)
+scripts := $(shell cat .ci/common .ci/made .ci/tree .ci/in/tree-hook .ci/in/archive-indices | cksum)
 define cached
 $(1) := $(cache)/$(1)-$(day)-$(word 1,$(shell echo '$(2) $(scripts)' | cksum))$(if $(findstring minbase,$(2)),.tar.gz,.tar)
 $$($(1)): $(filter $(cache)/%,$(2)) ; @bash .ci/made $$@ $(2)
 endef
 $(foreach suite,$(suites),$(eval $(call cached,$(suite),buildd $(suite) amd64)))
 $(eval $(call cached,unstable-i386,buildd unstable i386))
-# The ports that only a release lists are built on it, from it alone.
+# The ports that unstable does not list are built on an older suite, from
+# its release alone.
 $(foreach suite,$(filter-out unstable,$(suites)),$(eval $(call cached,$(suite)-release,buildd $(suite) amd64 release)))
 $(eval $(call cached,piuparts-base,minbase unstable))
 # The trees' tools: most of unstable's trees; the suites' lintian; the

@@ -14,7 +14,7 @@ if "$cxx" -O2 -dM -E -x c++ /dev/null | grep -q '_FORTIFY_SOURCE'; then
 fi
 scratch=$(mktemp -d "$5/fortify.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-# A package build's flags in the environment would give a level of their own.
+# A package build's flags in the environment would add flags of their own.
 unset CXXFLAGS LDFLAGS
 
 # compile ARG...: configures the scratch build with ARG, builds the program
