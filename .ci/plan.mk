@@ -49,7 +49,7 @@ cache := $(SECWATCH_CACHE)/made
 scripts := $(shell cat .ci/common .ci/made .ci/tree .ci/in/tree-hook .ci/in/archive-indices | cksum)
 define cached
 $(1) := $(cache)/$(1)-$(day)-$(word 1,$(shell echo '$(2) $(scripts)' | cksum))$(if $(findstring minbase,$(2)),.tar.gz,.tar)
-$$($(1)): $(filter $(cache)/%,$(2)) ; @bash .ci/made $$@ $(2)
+$$($(1)): $(filter $(cache)/%,$(2)) ; @SECWATCH_SHELL= bash .ci/made $$@ $(2)
 endef
 $(foreach suite,$(suites),$(eval $(call cached,$(suite),buildd $(suite) amd64)))
 $(eval $(call cached,unstable-i386,buildd unstable i386))
@@ -133,5 +133,5 @@ $(S)/build-%: $(S)/source-package $(archive) $$(foreach suite,$$(call port_suite
 .PHONY: ports
 ports: $(ports:%=$(S)/build-%)
 $(S)/ports-lintian: $(S)/source-package $(archive) $(foreach suite,$(suites),$($(suite)-lintian))
-	+@$(MAKE) -f .ci/plan.mk ports
+	+@$(MAKE) -f .ci/plan.mk day=$(day) ports
 	$(call package,^lint ) ports_lintian $(foreach suite,$(suites),$(suite):$($(suite)-lintian):'$(call policy,$(suite))')
