@@ -1,9 +1,7 @@
-# The whole plan of a run, for GNU make, as .ci/gates runs it: every job is
-# a rule, whose verdict .ci/job writes to $(S)/NAME, and so is every file of
-# the user's cache that a job reads, named for its day and recipe, which
-# .ci/made makes once and removes when stale. A job's rule gives what it
-# reads, what it shows where it passes, and its command. A job runs after
-# those it reads, whether they passed or not, so that every job reports.
+# The plan of a run, for GNU make, as .ci/gates runs it: a rule for each job,
+# whose verdict .ci/job writes to $(S)/NAME, and for each file of the cache
+# that a job reads. A job runs after those it reads, passed or not, so that
+# every job reports.
 SHELL := /bin/bash
 MAKEFLAGS += --no-builtin-rules --no-builtin-variables
 .SUFFIXES:
@@ -11,26 +9,25 @@ comma := ,
 S := $(SECWATCH_RUN)/status
 day := $(shell date -u +%Y%m%d)
 
-# The suites that the package is built on, newest first: unstable, testing,
-# which takes unstable's uploads, and the releases; lintian's policy there.
+# The suites built on, newest first (testing takes unstable's uploads), and
+# lintian's policy on each.
 testing := forky
 suites := unstable $(testing) trixie bookworm
 policy_new := changes --pedantic -I -E --fail-on=error,warning,info,pedantic,experimental
 policy_old := deb --fail-on=error,warning
 policy = $(if $(filter unstable $(testing),$(1)),$(policy_new),$(policy_old))
 
-# job SUMMARY: a rule's command starts so: .ci/job runs the rest as the job
-# of the rule, and shows the lines of its log that SUMMARY matches where it
-# passes. package SUMMARY: the rest is a function of .ci/debian.
+# $(call job,SUMMARY) COMMAND: COMMAND as the rule's job, by .ci/job;
+# $(call package,SUMMARY) FUNCTION ARG...: a function of .ci/debian as one.
 job = @bash .ci/job $(@F) '$(1)'
 package = $(job) bash .ci/debian $(@F)
 built := ^(built and tested|.* cannot install the build environment)
 
-# print-LIST: a list of the plan, for .ci/gates.
+# print-LIST: a list of the plan, for the scripts.
 print-%: ; @echo $($*)
 
-# The checks of the code: faketime runs the tests of test's build, so after
-# it where both run.
+# The code's checks: faketime runs the tests of test's build, so after it
+# where both run.
 code := test release clang sanitize clang-format shellcheck faketime
 readme_test := $(shell awk '/every test:$$/ { on = 1 } on && /^```sh$$/ { getline; print; exit }' README.md)
 $(S)/test: ; $(call job,tests passed) $(or $(readme_test),echo "FAIL: the README gives no command after 'Build and run every test:'"; false)
@@ -38,13 +35,12 @@ $(S)/release: ; $(call job,) bash .ci/release --check
 $(S)/clang: ; $(call job,tests passed) cmake --workflow --preset clang
 $(S)/sanitize: ; $(call job,tests passed) cmake --workflow --preset sanitize
 $(S)/clang-format: ; $(call job,) clang-format --dry-run --Werror main.cpp tests/*.cpp tests/*.hpp
-$(S)/shellcheck: ; $(call job,) shellcheck -x $$(find .ci -type f ! -name '*.mk') tests/*.sh $$(grep -l '^[#]!' debian/tests/*)
+$(S)/shellcheck: ; $(call job,) shellcheck -x $$(find .ci -type f ! -name '*.mk' ! -name '*.conf') tests/*.sh $$(grep -l '^[#]!' debian/tests/*)
 $(S)/faketime: | $(filter $(S)/test,$(MAKECMDGOALS))
 	$(call job,^(-- |[0-9]+% tests|the program)) bash .ci/faketime
 
-# The files of the cache. cached NAME,HOW: $(NAME), which .ci/made makes
-# HOW, after the files of the cache that HOW names. Its recipe is HOW with
-# the scripts of $(scripts).
+# cached NAME,HOW: the cache's file $(NAME), which .ci/made makes HOW after the
+# files that HOW names, named for the day and a sum of HOW and $(scripts).
 cache := $(SECWATCH_CACHE)/made
 scripts := $(shell cat .ci/common .ci/made .ci/tree .ci/in/tree-hook .ci/in/archive-indices | cksum)
 define cached
@@ -57,9 +53,6 @@ $(eval $(call cached,unstable-i386,buildd unstable i386))
 # its release alone.
 $(foreach suite,$(filter-out unstable,$(suites)),$(eval $(call cached,$(suite)-release,buildd $(suite) amd64 release)))
 $(eval $(call cached,piuparts-base,minbase unstable))
-# The trees' tools: most of unstable's trees; the suites' lintian; the
-# rebuilds of reprotest, with the package's Build-Depends; the checks of the
-# code; i386's build in 2050.
 $(eval $(call cached,unstable-tools,tools $(unstable) lintian$(comma)apt-file$(comma)devscripts$(comma)python3-debian$(comma)python3-junit.xml$(comma)licenserecon$(comma)faketime$(comma)piuparts))
 $(foreach suite,$(filter-out unstable,$(suites)),$(eval $(call cached,$(suite)-lintian,tools $($(suite)) lintian)))
 unstable-lintian := $(unstable-tools)
@@ -71,13 +64,12 @@ $(eval $(call cached,unstable-code,tools $(unstable) $(code_packages)))
 $(eval $(call cached,faketime-i386,tools $(unstable) libfaketime$(comma)libfaketime:i386$(comma)crossbuild-essential-i386$(comma)libstdc++6:i386 i386))
 $(eval $(call cached,archive,archive $(unstable-tools) $(suites)))
 
-# The checks of the code in trees of the newer toolchains, but release,
-# which reads the history, and faketime, which needs libfaketime.
+# The code's checks in trees of newer toolchains, but release, which reads
+# the history, and faketime, which needs libfaketime.
 trees_code := $(filter-out release faketime,$(code))
 $(S)/trixie: $(trixie-code) ; $(call package,^in a tree) toolchain $(trixie-code) $(trees_code)
 $(S)/sid: $(unstable-code) ; $(call package,^in a tree) toolchain $(unstable-code) $(trees_code)
 
-# The package: its source, then on each suite its build and what reads it.
 $(S)/source-package: ; $(call package,^the (source package|orig tarball)|^checking) source_package
 $(S)/unstable-build: $(S)/source-package $(unstable)
 	$(call package,$(built)) build unstable amd64 $(unstable) --source --no-arch-all
@@ -91,8 +83,7 @@ $(S)/unstable-lintian: $(S)/unstable-build $(S)/unstable-build-i386 $(unstable-t
 	$(call package,^lint ) lint unstable $(unstable-tools) '$(policy_new)' amd64 i386
 $(foreach suite,$(filter-out unstable,$(suites)),$(eval $$(S)/$(suite)-lintian: $$(S)/$(suite)-build $$($(suite)-lintian) ; \
 	$$(call package,^lint ) lint $(suite) $$($(suite)-lintian) '$$(call policy,$(suite))' amd64))
-# blhc looks for PIE's flags only where a build gives them, as Debian's
-# compilers make PIE.
+# Without --pie, as Debian's compilers make PIE.
 blhc = $(call job,) blhc --bindnow $(SECWATCH_RUN)/$(1)/secwatch_*_$(2).build
 $(foreach suite,$(suites),$(eval $$(S)/$(suite)-blhc: $$(S)/$(suite)-build ; $$(call blhc,$(suite)-build,amd64)))
 $(foreach suite,$(suites),$(eval $$(S)/$(suite)-autopkgtest: $$(S)/$(suite)-build $$($(suite)) ; \
@@ -118,9 +109,8 @@ $(S)/unstable-wrap-and-sort-and-licenserecon: $(unstable-tools)
 $(S)/unstable-faketime-trees-apart: $(unstable-tools) ; $(call package,^two trees at once) trees_apart $(unstable-tools)
 $(S)/archive-architectures-and-qemu: $(archive) ; $(call package,^the archive) archive_ports $(archive) $(suites)
 
-# The ports, which the archive names with the suites that list each, as
-# ARCH:SUITE,...; before it is made, ARCH alone stands for them. Each is
-# built on the first of its suites that installs its build environment.
+# The ports, as ARCH:SUITE,... from the archive, or ARCH before it is made;
+# each built on the first of its suites that installs its build environment.
 ports_listed := $(shell [[ ! -f $(archive) ]] || bash .ci/debian - ports $(archive) $(suites))
 ports := $(or $(foreach port,$(ports_listed),$(firstword $(subst :, ,$(port)))),ARCH)
 port_suites = $(subst $(comma), ,$(lastword $(subst :, ,$(filter $(1):%,$(ports_listed)))))
@@ -128,8 +118,7 @@ port_chroot = $(or $($(1)-release),$($(1)))
 .SECONDEXPANSION:
 $(S)/build-%: $(S)/source-package $(archive) $$(foreach suite,$$(call port_suites,$$*),$$(call port_chroot,$$(suite)))
 	$(call package,$(built)) port_build $* $(archive) $(foreach suite,$(call port_suites,$*),$(suite):$(call port_chroot,$(suite)))
-# Their lintian, once every port has ended, by a make that reads the
-# archive's ports.
+# Their lintian, once every port has ended, by a make that reads the archive.
 .PHONY: ports
 ports: $(ports:%=$(S)/build-%)
 $(S)/ports-lintian: $(S)/source-package $(archive) $(foreach suite,$(suites),$($(suite)-lintian))
