@@ -115,9 +115,14 @@ ports_listed := $(shell [[ ! -f $(archive) ]] || bash .ci/debian - ports $(archi
 ports := $(or $(foreach port,$(ports_listed),$(firstword $(subst :, ,$(port)))),ARCH)
 port_suites = $(subst $(comma), ,$(lastword $(subst :, ,$(filter $(1):%,$(ports_listed)))))
 port_chroot = $(or $($(1)-release),$($(1)))
+# A port asked for before the archive is made: by a make that reads it.
+ifeq ($(ports_listed)$(again),)
+$(S)/build-%: $(archive) ; +@$(MAKE) -f .ci/plan.mk day=$(day) again=1 $@
+else
 .SECONDEXPANSION:
 $(S)/build-%: $(S)/source-package $(archive) $$(foreach suite,$$(call port_suites,$$*),$$(call port_chroot,$$(suite)))
 	$(call package,$(built)) port_build $* $(archive) $(foreach suite,$(call port_suites,$*),$(suite):$(call port_chroot,$(suite)))
+endif
 # Their lintian, once every port has ended, by a make that reads the archive.
 .PHONY: ports
 ports: $(ports:%=$(S)/build-%)
