@@ -79,10 +79,12 @@ $(foreach suite,$(filter-out unstable $(testing),$(suites)),$(eval $$(S)/$(suite
 	$$(call package,$$(built)) build $(suite) amd64 $$($(suite))))
 $(S)/unstable-build-i386: $(S)/source-package $(unstable-i386)
 	$(call package,$(built)) build unstable i386 $(unstable-i386)
+# linted SUITE,ARCH: what the suite's policy lints of its build for ARCH.
+linted = $(SECWATCH_RUN)/$(1)-build$(filter-out -amd64,-$(2))/secwatch_*_$(2).$(firstword $(call policy,$(1)))
 $(S)/unstable-lintian: $(S)/unstable-build $(S)/unstable-build-i386 $(unstable-tools)
-	$(call package,^lint ) lint unstable $(unstable-tools) '$(policy_new)' amd64 i386
+	$(call package,^lint ) lint unstable $(unstable-tools) '$(policy_new)' $(call linted,unstable,amd64) $(call linted,unstable,i386)
 $(foreach suite,$(filter-out unstable,$(suites)),$(eval $$(S)/$(suite)-lintian: $$(S)/$(suite)-build $$($(suite)-lintian) ; \
-	$$(call package,^lint ) lint $(suite) $$($(suite)-lintian) '$$(call policy,$(suite))' amd64))
+	$$(call package,^lint ) lint $(suite) $$($(suite)-lintian) '$$(call policy,$(suite))' $$(call linted,$(suite),amd64)))
 # Without --pie, as Debian's compilers make PIE.
 blhc = $(call job,) blhc --bindnow $(SECWATCH_RUN)/$(1)/secwatch_*_$(2).build
 $(foreach suite,$(suites),$(eval $$(S)/$(suite)-blhc: $$(S)/$(suite)-build ; $$(call blhc,$(suite)-build,amd64)))
@@ -128,4 +130,4 @@ endif
 ports: $(ports:%=$(S)/build-%)
 $(S)/ports-lintian: $(S)/source-package $(archive) $(foreach suite,$(suites),$($(suite)-lintian))
 	+@$(MAKE) -f .ci/plan.mk day=$(day) ports
-	$(call package,^lint ) ports_lintian $(foreach suite,$(suites),$(suite):$($(suite)-lintian):'$(call policy,$(suite))')
+	$(call package,^(lint |built on)) ports_lintian $(foreach suite,$(suites),$(suite):$($(suite)-lintian):'$(call policy,$(suite))')
