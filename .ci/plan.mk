@@ -64,7 +64,7 @@ $(eval $(call cached,unstable-code,tools $(unstable) $(code_packages)))
 $(eval $(call cached,faketime-i386,tools $(unstable) libfaketime$(comma)libfaketime:i386$(comma)crossbuild-essential-i386$(comma)libstdc++6:i386 i386))
 $(eval $(call cached,archive,archive $(unstable-tools) $(suites)))
 
-# The code's checks in trees of newer toolchains, but release, which reads
+# The code's checks in trees of stable and unstable, but release, which reads
 # the history, and faketime, which needs libfaketime.
 trees_code := $(filter-out release faketime,$(code))
 $(S)/trixie: $(trixie-code) ; $(call package,^in a tree) toolchain $(trixie-code) $(trees_code)
@@ -119,7 +119,7 @@ port_suites = $(subst $(comma), ,$(lastword $(subst :, ,$(filter $(1):%,$(ports_
 port_chroot = $(or $($(1)-release),$($(1)))
 # A port asked for before the archive is made: by a make that reads it.
 ifeq ($(ports_listed)$(again),)
-$(S)/build-%: $(archive) ; +@$(MAKE) -f .ci/plan.mk day=$(day) again=1 $@
+$(S)/build-%: $(S)/source-package $(archive) ; +@$(MAKE) -f .ci/plan.mk day=$(day) again=1 $@
 else
 .SECONDEXPANSION:
 $(S)/build-%: $(S)/source-package $(archive) $$(foreach suite,$$(call port_suites,$$*),$$(call port_chroot,$$(suite)))
@@ -130,4 +130,4 @@ endif
 ports: $(ports:%=$(S)/build-%)
 $(S)/ports-lintian: $(S)/source-package $(archive) $(foreach suite,$(suites),$($(suite)-lintian))
 	+@$(MAKE) -f .ci/plan.mk day=$(day) ports
-	$(call package,^(lint |built on)) ports_lintian $(foreach suite,$(suites),$(suite):$($(suite)-lintian):'$(call policy,$(suite))')
+	$(call package,^(lint |built on|not linted)) ports_lintian $(foreach suite,$(suites),$(suite):$($(suite)-lintian):'$(call policy,$(suite))')
